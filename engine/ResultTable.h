@@ -1,0 +1,34 @@
+// The results table as text: one header row and one row per ranked result,
+// exactly as the results window shows it and "Copy to Clipboard" copies it.
+// The window and the command-line tool both build their text here, so the two
+// can never drift apart.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TBestList;
+
+// Fixed-point text of x, right-aligned in `width` characters with `decimals`
+// digits after a "." (never the locale's separator). The value is first rounded
+// to 18 significant digits and only that digit string is rounded half up at the
+// last printed decimal, so a value stored just below a half still rounds up
+// when its 18-digit form ends in 5.
+std::string FormatFixed(long double x, int width, int decimals);
+
+inline constexpr int ResultColumnCount = 6;
+
+// Header texts in column order; their trailing spaces keep the right-aligned
+// text off the cell's edge.
+inline constexpr std::array<std::string_view, ResultColumnCount> ResultHeaders = {
+    "Normal  ", "Twisted ", "Circle ", "Loops  ", "Coll Angle x 10^8   ", "Stability Measure   "};
+
+using TableRows = std::vector<std::vector<std::string>>;
+
+// Row 0 holds the headers, row i the results item i - 1 in list order.
+TableRows ResultTableRows(const TBestList& list);
+
+// Cells joined by TAB, every line (the last included) ended by `lineEnd`.
+std::string TableText(const TableRows& rows, std::string_view lineEnd = "\r\n");

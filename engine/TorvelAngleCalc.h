@@ -1,0 +1,153 @@
+// The scan engine: the calculator's settings, the weighted stability measure,
+// the ranked result list and the contact scan over all chain lengths.
+//
+// Every real is an 80-bit extended `long double`, and every operation is
+// written in the order that decides its rounding, so results are exact to the
+// last bit. The engine has no user interface and no Qt dependency.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+static_assert(LDBL_MANT_DIG == 64, "the engine needs the 80-bit extended format (64-bit significand)");
+
+using Extended = long double;
+
+// Floating-point faults end a scan with the platform's own messages.
+class EMathError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EInvalidOp : public EMathError {
+public:
+    EInvalidOp() : EMathError("Invalid floating point operation") {}
+};
+class EZeroDivide : public EMathError {
+public:
+    EZeroDivide() : EMathError("Floating point division by zero") {}
+};
+class EOverflow : public EMathError {
+public:
+    EOverflow() : EMathError("Floating point overflow") {}
+};
+
+// Settings the scan cannot work with (they would fault part-way through);
+// raised before anything is stored.
+class EScanSettings : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// One ranked result.
+struct TBestItem {
+    Extended Normal = 0;     // untwisted chain length j
+    Extended Twisted = 0;    // twisted length paired with it: j - 1 or j + 1
+    Extended Loops = 0;      // elapsed time of the contact, in steps
+    Extended Circle = 0;     // revolutions at the contact, rounded
+    Extended CollAngle = 0;  // |collision angle| x 10^8
+    Extended Stability = 0;  // stability measure
+};
+
+// The ordered list that owns its items. The scan keeps it in ascending order of
+// |Stability| (equal values in arrival order), never above its capacity.
+class TBestList {
+public:
+    TBestList();
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TBestItem& Items(int index) { return FItems.at(static_cast<std::size_t>(index)); }
+    const TBestItem& Items(int index) const { return FItems.at(static_cast<std::size_t>(index)); }
+
+    // The returned reference stays valid until the list changes again.
+    TBestItem& AddBest(Extended normal, Extended twisted, Extended loops, Extended circle,
+                       Extended collAngle, Extended stability);
+    TBestItem& InsertBest(int index, Extended normal, Extended twisted, Extended loops,
+                          Extended circle, Extended collAngle, Extended stability);
+    void Delete(int index);
+
+private:
+    std::vector<TBestItem> FItems;
+};
+
+// The four weighting exponents of the stability measure.
+struct TMeasureWeights {
+    std::int32_t Angle = 0;
+    std::int32_t Links = 0;
+    std::int32_t Time = 0;
+    std::int32_t Cycles = 0;
+};
+
+// S = 1000 x (angle / 0.008087279826)^Angle x (links / 138)^Links
+//        x (time / 74445)^Time x (cycles / 4)^Cycles,
+// built by repeated multiplication in that order, argument first, then the
+// constant, each product rounded to extended.
+Extended StabilityMeasureOf(const TMeasureWeights& weights, Extended links, Extended angle,
+                            Extended time, Extended cycles);
+
+class TTorvelCalc {
+public:
+    TTorvelCalc() = default;
+
+    // The list Calculate fills; owned by whoever assigns it.
+    TBestList* FBestList = nullptr;
+
+    void SetRevTestCount(std::int32_t value) { FRevTestCount = value; }
+    void SetContactTolerance(Extended value) { FContactTolerance = value; }
+    void SetMeasureLimit(Extended value) { FMeasureLimit = value; }
+    void SetAngleThreshold(Extended value) { FAngleThreshold = value; }
+    void SetBestCapacity(std::int32_t value) { FBestCapacity = value; }
+    void SetStartLoops(std::int32_t value) { FStartLoops = value; }
+    void SetFinishLoops(std::int32_t value) { FFinishLoops = value; }
+    void SetAngleWeight(std::int32_t value) { FAngleWeight = value; }
+    void SetLinksWeight(std::int32_t value) { FLinksWeight = value; }
+    void SetTimeWeight(std::int32_t value) { FTimeWeight = value; }
+    void SetCyclesWeight(std::int32_t value) { FCyclesWeight = value; }
+
+    std::int32_t RevTestCount() const { return FRevTestCount; }
+    Extended ContactTolerance() const { return FContactTolerance; }
+    Extended MeasureLimit() const { return FMeasureLimit; }
+    Extended AngleThreshold() const { return FAngleThreshold; }
+    std::int32_t BestCapacity() const { return FBestCapacity; }
+    std::int32_t StartLoops() const { return FStartLoops; }
+    std::int32_t FinishLoops() const { return FFinishLoops; }
+    std::int32_t AngleWeight() const { return FAngleWeight; }
+    std::int32_t LinksWeight() const { return FLinksWeight; }
+    std::int32_t TimeWeight() const { return FTimeWeight; }
+    std::int32_t CyclesWeight() const { return FCyclesWeight; }
+
+    // Threads the scan may use: 0 (the default) means one per core, 1 the
+    // plain sequential scan. The result is the same for every count.
+    void SetScanThreads(int count) { FScanThreads = count; }
+    int ScanThreads() const { return FScanThreads; }
+
+    Extended StabilityMeasure(Extended links, Extended angle, Extended time, Extended cycles) const;
+
+    // Scans both pairings of every chain length from StartLoops to FinishLoops
+    // and ranks the contacts into FBestList (which it does not clear first).
+    // Throws EScanSettings for settings outside the scan's domain (before
+    // storing anything) and EMathError for a floating-point fault, in which
+    // case the list keeps what was stored before the fault.
+    void Calculate();
+
+private:
+    std::int32_t FRevTestCount = 0;
+    Extended FContactTolerance = 0;
+    Extended FMeasureLimit = 0;
+    Extended FAngleThreshold = 0;
+    std::int32_t FBestCapacity = 0;
+    std::int32_t FStartLoops = 0;
+    std::int32_t FFinishLoops = 0;
+    std::int32_t FAngleWeight = 0;
+    std::int32_t FLinksWeight = 0;
+    std::int32_t FTimeWeight = 0;
+    std::int32_t FCyclesWeight = 0;
+
+    int FScanThreads = 0;
+};
+
+// The program's one calculator, created by the main window before anything
+// else and never freed.
+extern TTorvelCalc* Calc;
