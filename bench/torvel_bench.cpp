@@ -1,0 +1,79 @@
+// Times the full scan beside its floor: the bare stepping loop of the same
+// settings (steps, skip and contact test, nothing else), which every
+// implementation has to run because each step's rounding decides the result.
+//
+//   build/bench/torvel-bench --benchmark_filter=Maximal
+#include "ContactScan.h"
+#include "TorvelAngleCalc.h"
+
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+namespace {
+
+struct TSettings {
+    std::int32_t first, last, revs;
+};
+constexpr TSettings Default{30, 180, 40000};
+constexpr TSettings Maximal{4, 2000, 1000000};
+
+void Configure(TTorvelCalc& calc, const TSettings& s, int threads)
+{
+    calc.SetRevTestCount(s.revs);
+    calc.SetStartLoops(s.first);
+    calc.SetFinishLoops(s.last);
+    calc.SetAngleThreshold(1000);
+    calc.SetMeasureLimit(2000000);
+    calc.SetBestCapacity(40);
+    calc.SetContactTolerance(0.3L);
+    calc.SetLinksWeight(1);
+    calc.SetAngleWeight(2);
+    calc.SetCyclesWeight(1);
+    calc.SetTimeWeight(2);
+    calc.SetScanThreads(threads);
+}
+
+void Calculate(benchmark::State& state, TSettings s)
+{
+    const int threads = static_cast<int>(state.range(0));
+    TTorvelCalc calc;
+    Configure(calc, s, threads);
+    for (auto _ : state) {
+        TBestList list;
+        calc.FBestList = &list;
+        calc.Calculate();
+        benchmark::DoNotOptimize(list.Count());
+    }
+}
+
+void BareStepping(benchmark::State& state, TSettings s)
+{
+    std::int64_t steps = 0, contacts = 0;
+    for (auto _ : state) {
+        contacts = 0;
+        for (torvel::TPass pass : {torvel::TPass::Shorter, torvel::TPass::Longer})
+            for (std::int32_t j = s.first; j <= s.last; ++j) {
+                const torvel::TChainConstants c = torvel::ChainConstants(pass, j, s.revs);
+                torvel::StepChain(c, 0.3L, [&](Extended m, std::int64_t t) {
+                    benchmark::DoNotOptimize(m);
+                    benchmark::DoNotOptimize(t);
+                    ++contacts;
+                });
+            }
+        benchmark::DoNotOptimize(contacts);
+    }
+    (void)steps;
+    state.counters["contacts"] = static_cast<double>(contacts);
+}
+
+const int Cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BareStepping, Default, Default)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Calculate, Default, Default)->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BareStepping, Maximal, Maximal)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Calculate, Maximal, Maximal)->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

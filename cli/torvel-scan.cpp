@@ -1,0 +1,223 @@
+// torvel-scan: the scan engine's headless front end for scripts and batch
+// runs. It takes the main window's settings as options and prints the results
+// table exactly as "Copy to Clipboard" puts it on the clipboard.
+
+#include "ResultTable.h"
+#include "TorvelAngleCalc.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+const char* const Usage = R"(Usage: torvel-scan [options]
+
+Scans chains of revolving torvels for contacts with a small collision angle
+and prints the best forty, ranked by stability measure, as tab-separated text
+(header line first).
+
+Options (defaults and ranges as in the calculator's main window):
+  --first N          First Untwisted Chain Length, 4..1200 (30)
+  --last N           Last Untwisted Chain Length, 3..2000 (180)
+  --revs N           Revolutions Test Count, 100..1000000 (40000)
+  --threshold X      Threshold Collision Angle (x10^-8), 100..100000 (1000),
+                     a real number with "." as decimal point
+  --angle-weight N   weighting factor of the collision angle, 0..4 (2)
+  --links-weight N   weighting factor of the links in the untwisted chain, 0..4 (1)
+  --time-weight N    weighting factor of the elapsed time between contacts, 0..4 (2)
+  --cycles-weight N  weighting factor of the revolutions between contacts, 0..4 (1)
+  --threads N        threads for the scan, 1..1024 (default: one per core;
+                     the table is the same for every count)
+  --crlf             end lines with CR LF instead of LF
+  --help             show this text
+
+Exit status: 0 on success, 1 when the scan fails, 2 on bad input.
+)";
+
+struct TBadInput {
+    std::string message;
+};
+
+struct TIntegerOption {
+    std::string_view name;
+    long long low, high;
+    std::int32_t value;
+};
+
+// Plain digits with an optional sign; anything else is no whole number.
+std::optional<long long> ParseWholeNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i == text.size())
+        return std::nullopt;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        if (value > 1'000'000'000'000LL)
+            return std::nullopt;  // far beyond every range; stop before overflow
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+// A decimal number with "." as decimal point and an optional exponent,
+// rounded to the nearest extended value.
+std::optional<long double> ParseReal(std::string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t exponentDigits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i, ++exponentDigits;
+        if (exponentDigits == 0)
+            return std::nullopt;
+    }
+    if (i != text.size())
+        return std::nullopt;
+    const std::string copy(text);
+    errno = 0;
+    const long double value = std::strtold(copy.c_str(), nullptr);
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string Quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The numbers are read and written with "." whatever the user's locale.
+    std::setlocale(LC_ALL, "C");
+
+    TIntegerOption first{"--first", 4, 1200, 30};
+    TIntegerOption last{"--last", 3, 2000, 180};
+    TIntegerOption revs{"--revs", 100, 1000000, 40000};
+    TIntegerOption angleWeight{"--angle-weight", 0, 4, 2};
+    TIntegerOption linksWeight{"--links-weight", 0, 4, 1};
+    TIntegerOption timeWeight{"--time-weight", 0, 4, 2};
+    TIntegerOption cyclesWeight{"--cycles-weight", 0, 4, 1};
+    TIntegerOption threads{"--threads", 1, 1024, 0};
+    TIntegerOption* integers[] = {&first,      &last,        &revs,         &angleWeight,
+                                  &linksWeight, &timeWeight, &cyclesWeight, &threads};
+    long double threshold = 1000;
+    bool crlf = false;
+
+    try {
+        for (int i = 1; i < argc; ++i) {
+            std::string_view arg = argv[i];
+            std::optional<std::string_view> inlineValue;
+            if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+            auto valueOf = [&](std::string_view name) -> std::string_view {
+                if (inlineValue)
+                    return *inlineValue;
+                if (i + 1 >= argc)
+                    throw TBadInput{std::string(name) + " needs a value"};
+                return argv[++i];
+            };
+            auto noValue = [&] {
+                if (inlineValue)
+                    throw TBadInput{std::string(arg) + " takes no value"};
+            };
+
+            if (arg == "--help") {
+                noValue();
+                std::fputs(Usage, stdout);
+                return 0;
+            }
+            if (arg == "--crlf") {
+                noValue();
+                crlf = true;
+                continue;
+            }
+            if (arg == "--threshold") {
+                const std::string_view text = valueOf(arg);
+                const auto value = ParseReal(text);
+                if (!value || *value < 100 || *value > 100000)
+                    throw TBadInput{"--threshold needs a number from 100 to 100000 (with \".\" as "
+                                    "decimal point), not " + Quoted(text)};
+                threshold = *value;
+                continue;
+            }
+            bool known = false;
+            for (TIntegerOption* option : integers) {
+                if (arg != option->name)
+                    continue;
+                known = true;
+                const std::string_view text = valueOf(arg);
+                const auto value = ParseWholeNumber(text);
+                if (!value || *value < option->low || *value > option->high)
+                    throw TBadInput{std::string(option->name) + " needs a whole number from " +
+                                    std::to_string(option->low) + " to " +
+                                    std::to_string(option->high) + ", not " + Quoted(text)};
+                option->value = static_cast<std::int32_t>(*value);
+            }
+            if (!known)
+                throw TBadInput{"unknown option " + Quoted(arg) + " (see --help)"};
+        }
+    } catch (const TBadInput& bad) {
+        std::fprintf(stderr, "torvel-scan: %s\n", bad.message.c_str());
+        return 2;
+    }
+
+    TTorvelCalc calc;
+    calc.SetRevTestCount(revs.value);
+    calc.SetStartLoops(first.value);
+    calc.SetFinishLoops(last.value);
+    calc.SetAngleThreshold(threshold);
+    calc.SetMeasureLimit(2000000);
+    calc.SetBestCapacity(40);
+    calc.SetContactTolerance(0.3L);
+    calc.SetLinksWeight(linksWeight.value);
+    calc.SetAngleWeight(angleWeight.value);
+    calc.SetCyclesWeight(cyclesWeight.value);
+    calc.SetTimeWeight(timeWeight.value);
+    calc.SetScanThreads(threads.value);
+
+    TBestList list;
+    calc.FBestList = &list;
+    try {
+        calc.Calculate();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "torvel-scan: %s\n", error.what());
+        return 1;
+    }
+
+    const std::string text = TableText(ResultTableRows(list), crlf ? "\r\n" : "\n");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

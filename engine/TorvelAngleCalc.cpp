@@ -1,0 +1,372 @@
+#include "TorvelAngleCalc.h"
+
+#include "ContactScan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+TTorvelCalc* Calc = nullptr;
+
+// ---------------------------------------------------------------------------
+// Result list
+
+TBestList::TBestList()
+{
+    // One more than the scan's capacity: a full list briefly holds no more than
+    // that, so the scan never allocates while it ranks.
+    FItems.reserve(41);
+}
+
+TBestItem& TBestList::AddBest(Extended normal, Extended twisted, Extended loops, Extended circle,
+                              Extended collAngle, Extended stability)
+{
+    FItems.push_back(TBestItem{normal, twisted, loops, circle, collAngle, stability});
+    return FItems.back();
+}
+
+TBestItem& TBestList::InsertBest(int index, Extended normal, Extended twisted, Extended loops,
+                                 Extended circle, Extended collAngle, Extended stability)
+{
+    if (index < 0 || index > Count())
+        throw std::out_of_range("list index out of bounds (" + std::to_string(index) + ")");
+    auto it = FItems.insert(FItems.begin() + index,
+                            TBestItem{normal, twisted, loops, circle, collAngle, stability});
+    return *it;
+}
+
+void TBestList::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("list index out of bounds (" + std::to_string(index) + ")");
+    FItems.erase(FItems.begin() + index);
+}
+
+// ---------------------------------------------------------------------------
+// Stability measure
+
+namespace {
+
+// The stored constants of the measure: the extended values nearest to
+// 1 / 0.008087279826, 1 / 138 and 1 / 74445, and 0.25.
+constexpr Extended CA = 123.65097060016085562L;
+constexpr Extended CL = 0.0072463768115942028985L;
+constexpr Extended CT = 0.000013432735576600174625L;
+constexpr Extended CC = 0.25L;
+
+}  // namespace
+
+Extended StabilityMeasureOf(const TMeasureWeights& weights, Extended links, Extended angle,
+                            Extended time, Extended cycles)
+{
+    Extended s = 1000;
+    for (std::int32_t i = 0; i < weights.Angle; ++i)
+        s = (s * angle) * CA;
+    for (std::int32_t i = 0; i < weights.Links; ++i)
+        s = (s * links) * CL;
+    for (std::int32_t i = 0; i < weights.Time; ++i)
+        s = (s * time) * CT;
+    for (std::int32_t i = 0; i < weights.Cycles; ++i)
+        s = (s * cycles) * CC;
+    return s;
+}
+
+Extended TTorvelCalc::StabilityMeasure(Extended links, Extended angle, Extended time,
+                                       Extended cycles) const
+{
+    return StabilityMeasureOf({FAngleWeight, FLinksWeight, FTimeWeight, FCyclesWeight}, links,
+                              angle, time, cycles);
+}
+
+// ---------------------------------------------------------------------------
+// Scan of one chain length
+
+namespace torvel {
+
+void ClearFaults()
+{
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+void ThrowIfFaulted()
+{
+    const int raised = std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+    if (raised == 0) [[likely]]
+        return;
+    // When one fault leads to another (a division by zero whose infinity later
+    // makes an invalid operation), the first is the one to report.
+    if (raised & FE_DIVBYZERO)
+        throw EZeroDivide();
+    if (raised & FE_OVERFLOW)
+        throw EOverflow();
+    throw EInvalidOp();
+}
+
+TChainConstants ChainConstants(TPass pass, std::int32_t j, std::int32_t revTestCount)
+{
+    constexpr Extended pi = 3.14159265358979323846264338327950288L;
+    TChainConstants c;
+    const Extended a = static_cast<Extended>(j) - 1;
+    const Extended b = static_cast<Extended>(j) + 1;
+    c.J = static_cast<Extended>(j);
+    if (pass == TPass::Shorter) {
+        c.Twisted = a;
+        c.F = ((0.5L / a) + 0.25L) * pi;
+    } else {
+        c.Twisted = b;
+        c.F = (0.25L - (0.5L / b)) * pi;
+    }
+    c.Tangent = std::sin(c.F) / std::cos(c.F);
+    c.AB = a * b;
+    c.O = c.Tangent / c.AB;
+    c.TwoO = 2 * c.O;
+    const std::int64_t perRevolution = std::llrint(1 / c.O);
+    // A failed conversion yields the most negative integer (and the invalid
+    // flag, which the caller checks); keep the subtraction from wrapping.
+    std::int64_t k = perRevolution < LLONG_MIN + 4 ? 0 : perRevolution - 4;
+    if (k < 1)
+        k = 0;
+    c.K = k;
+    c.KO = static_cast<Extended>(k) * c.O;
+    c.Limit = static_cast<std::int64_t>(revTestCount) * j;
+    return c;
+}
+
+}  // namespace torvel
+
+// ---------------------------------------------------------------------------
+// Ranking
+
+namespace {
+
+using torvel::TContact;
+
+// Ranks contacts into the list in the order they are handed over: the
+// duplicate test against every item, the rank position and the capacity rule.
+// Contacts arrive already inside the fixed acceptance bounds.
+class TRanking {
+public:
+    TRanking(TBestList& list, std::int32_t capacity) : FList(list), FCapacity(capacity) {}
+
+    void Add(const TContact& c)
+    {
+        const int n = FList.Count();
+        const Extended angle = c.Angle;
+        const Extended closeness = std::fabs(angle * 1e-7L);
+        for (int i = 0; i < n; ++i)
+            if (std::fabs(angle - FList.Items(i).CollAngle) < closeness)
+                return;
+        const Extended size = std::fabs(c.Stability);
+        int p = -1;
+        for (int i = 0; i < n; ++i)
+            if (std::fabs(FList.Items(i).Stability) > size) {
+                p = i;
+                break;
+            }
+        if (p < 0 && n == FCapacity)
+            return;
+        if (n == FCapacity)
+            FList.Delete(n - 1);
+        if (p < 0)
+            FList.AddBest(c.Normal, c.Twisted, c.Loops, c.Circle, std::fabs(angle), c.Stability);
+        else
+            FList.InsertBest(p, c.Normal, c.Twisted, c.Loops, c.Circle, std::fabs(angle),
+                             c.Stability);
+    }
+
+    // Once the list holds exactly its capacity it keeps that many items, and
+    // its largest |Stability| can only fall: a contact can then only be stored
+    // if some item is larger than it. Returns +inf while no such bound holds.
+    double DropBound() const
+    {
+        if (FList.Count() != FCapacity || FCapacity <= 0)
+            return HUGE_VAL;
+        Extended largest = 0;
+        for (int i = 0; i < FList.Count(); ++i)
+            largest = std::max(largest, std::fabs(FList.Items(i).Stability));
+        double bound = static_cast<double>(largest);
+        if (static_cast<Extended>(bound) < largest)
+            bound = std::nextafter(bound, HUGE_VAL);
+        return bound;
+    }
+
+private:
+    TBestList& FList;
+    std::int32_t FCapacity;
+};
+
+// Conservative log2 of the largest measure the weights can produce, to tell
+// whether the measure could overflow for these settings.
+bool MeasureMayOverflow(const TMeasureWeights& w, std::int32_t start, std::int32_t finish)
+{
+    const double links = std::log2(std::max(std::fabs(double(start)), std::fabs(double(finish))) + 2);
+    const double angle = 29 + 7;  // |angle| < pi x 10^8 < 2^29; CA < 2^7
+    const double time = 64;       // elapsed time and revolutions stay below 2^64
+    const double cycles = 64;
+    auto w0 = [](std::int32_t v) { return v > 0 ? double(v) : 0.0; };
+    const double bits =
+        10 + w0(w.Angle) * angle + w0(w.Links) * links + w0(w.Time) * time + w0(w.Cycles) * cycles;
+    return bits > 16000;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Calculate
+
+void TTorvelCalc::Calculate()
+{
+    if (FBestList == nullptr)
+        throw std::logic_error("Calculate needs a result list");
+
+    const std::int32_t start = FStartLoops;
+    const std::int32_t finish = FFinishLoops;
+    if (finish < start)
+        return;  // an empty range: both passes do nothing
+
+    if (start < 4)
+        throw EScanSettings("First Untwisted Chain Length " + std::to_string(start) +
+                            " is outside the scan's range: chain lengths must be 4 or more");
+    const std::int64_t lowest = std::min(std::int64_t(FRevTestCount) * start,
+                                         std::int64_t(FRevTestCount) * finish);
+    const std::int64_t highest = std::max(std::int64_t(FRevTestCount) * start,
+                                          std::int64_t(FRevTestCount) * finish);
+    if (lowest < INT32_MIN || highest > INT32_MAX)
+        throw EScanSettings("Revolutions Test Count " + std::to_string(FRevTestCount) +
+                            " times Last Untwisted Chain Length " + std::to_string(finish) +
+                            " is outside the scan's range: the product must lie within "
+                            "-2147483648 to 2147483647");
+
+    torvel::TScanSettings settings;
+    settings.RevTestCount = FRevTestCount;
+    settings.ContactTolerance = FContactTolerance;
+    settings.MeasureLimit = FMeasureLimit;
+    settings.AngleThreshold = FAngleThreshold;
+    settings.Weights = {FAngleWeight, FLinksWeight, FTimeWeight, FCyclesWeight};
+    settings.MeasureMayOverflow = MeasureMayOverflow(settings.Weights, start, finish);
+
+    // Tasks in the order of the sequential scan: the first pass for every
+    // chain length, then the second.
+    const std::int64_t lengths = std::int64_t(finish) - start + 1;
+    const std::int64_t tasks = 2 * lengths;
+    auto taskOf = [&](std::int64_t i) {
+        const torvel::TPass pass = i < lengths ? torvel::TPass::Shorter : torvel::TPass::Longer;
+        return std::pair{pass, static_cast<std::int32_t>(start + (i % lengths))};
+    };
+
+    TRanking ranking(*FBestList, FBestCapacity);
+
+    unsigned threads = FScanThreads > 0 ? unsigned(FScanThreads) : std::thread::hardware_concurrency();
+    threads = unsigned(std::clamp<std::int64_t>(threads, 1, tasks));
+
+    if (threads == 1) {
+        torvel::TChainScan scan(settings);
+        for (std::int64_t i = 0; i < tasks; ++i) {
+            const auto [pass, j] = taskOf(i);
+            scan.Scan(pass, j, [&](const TContact& c) { ranking.Add(c); });
+        }
+        return;
+    }
+
+    // Workers scan chain lengths in any order, each into the slot of its task;
+    // this thread ranks the slots strictly in task order, so the list comes
+    // out exactly as the sequential scan leaves it. A worker may run at most
+    // `window` tasks ahead of the ranking, which bounds the memory held.
+    struct TSlot {
+        std::vector<TContact> contacts;
+        std::exception_ptr error;
+        bool ready = false;
+    };
+    const std::int64_t window = 64 * std::int64_t(threads);
+    std::vector<TSlot> slots(static_cast<std::size_t>(std::min(window, tasks)));
+    std::mutex mutex;
+    std::condition_variable readyChanged;  // a slot was filled
+    std::condition_variable spaceChanged;  // the ranking moved on, or stop
+    std::int64_t ranked = 0;
+    bool stop = false;
+    std::atomic<std::int64_t> next{0};
+    std::atomic<double> dropBound{HUGE_VAL};
+
+    auto worker = [&] {
+        torvel::TChainScan scan(settings);
+        std::vector<TContact> found;
+        for (;;) {
+            const std::int64_t i = next.fetch_add(1);
+            if (i >= tasks)
+                return;
+            {
+                std::unique_lock lock(mutex);
+                spaceChanged.wait(lock, [&] { return stop || i < ranked + window; });
+                if (stop)
+                    return;
+            }
+            found.clear();
+            std::exception_ptr error;
+            try {
+                const auto [pass, j] = taskOf(i);
+                scan.Scan(pass, j, [&](const TContact& c) {
+                    // Ranked later, a contact at or above the bound is dropped
+                    // for certain; leaving it out here saves memory only.
+                    if (std::fabs(c.Stability) >= static_cast<Extended>(dropBound.load(std::memory_order_relaxed)))
+                        return;
+                    found.push_back(c);
+                });
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            TSlot& slot = slots[static_cast<std::size_t>(i % window)];
+            slot.contacts.swap(found);
+            slot.error = error;
+            slot.ready = true;
+            readyChanged.notify_all();
+        }
+    };
+
+    std::vector<std::jthread> pool;
+    auto stopWorkers = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        spaceChanged.notify_all();
+        pool.clear();  // joins
+    };
+
+    try {
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back(worker);
+
+        std::vector<TContact> contacts;
+        for (std::int64_t i = 0; i < tasks; ++i) {
+            std::exception_ptr error;
+            {
+                std::unique_lock lock(mutex);
+                TSlot& slot = slots[static_cast<std::size_t>(i % window)];
+                readyChanged.wait(lock, [&] { return slot.ready; });
+                contacts.clear();
+                contacts.swap(slot.contacts);
+                error = slot.error;
+                slot.error = nullptr;
+                slot.ready = false;
+                ranked = i + 1;
+            }
+            spaceChanged.notify_all();
+            for (const TContact& c : contacts)
+                ranking.Add(c);
+            if (error)
+                std::rethrow_exception(error);
+            dropBound.store(ranking.DropBound(), std::memory_order_relaxed);
+        }
+    } catch (...) {
+        stopWorkers();
+        throw;
+    }
+    stopWorkers();
+}
