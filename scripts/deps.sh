@@ -13,6 +13,8 @@ TORVEL_PACKAGES=(
   clang libclang-rt-14-dev
   # help file reader
   libchm-dev
+  # another reader of the help file for its test (chmlib's example tools)
+  libchm-bin
   # window font (metric-compatible Tahoma)
   fonts-wine
   # end-to-end tests: a real X server, real keystrokes, a real clipboard

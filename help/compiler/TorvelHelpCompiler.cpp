@@ -1,0 +1,202 @@
+// Compiles an HTML help project (.hhp) into a compiled help file (.chm).
+//
+//   TorvelHelpCompiler <project.hhp> <output.chm>
+//
+// Understands the parts of the project format the program's help uses:
+//   [OPTIONS]  Contents file=, Default topic=, Title=, Language=
+//   [FILES]    one topic (or image, style sheet) per line, relative to the project
+//   [ALIAS]    NAME=topic   - the topic a named help context opens
+//   [MAP]      #include header  - reads "constexpr int NAME = number;" and
+//                                 "#define NAME number" lines from it
+//              #define NAME number
+// Every mapped number must have an alias and every alias a listed topic, so
+// a context number can never point at a page that is not in the file.
+// Topic names are stored relative to the file's root ("topics/x.htm"), never
+// as build paths, so the file keeps working wherever it is copied.
+#include "ChmWriter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TProject {
+  std::map<std::string, std::string> Options; // lower-case key -> value
+  std::vector<std::string> Files;
+  std::vector<std::pair<std::string, std::string>> Aliases; // name -> topic
+  std::vector<std::pair<std::string, std::uint32_t>> Map;   // name -> number
+};
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::uint32_t ParseNumber(const std::string& text, const std::string& where) {
+  try {
+    std::size_t used = 0;
+    const unsigned long v = std::stoul(text, &used, 0);
+    if (used != text.size() || v > 0xFFFFFFFFul) throw std::out_of_range(text);
+    return static_cast<std::uint32_t>(v);
+  } catch (const std::logic_error&) {
+    throw std::runtime_error(where + ": \"" + text + "\" is not a context number");
+  }
+}
+
+void ReadMapHeader(const fs::path& header, TProject& project) {
+  static const std::regex constant(R"(^\s*(?:inline\s+)?(?:static\s+)?constexpr\s+(?:unsigned\s+)?(?:int|long|std::uint32_t)\s+(\w+)\s*=\s*(\w+)\s*;)");
+  static const std::regex define(R"(^\s*#\s*define\s+(\w+)\s+(\w+)\s*$)");
+  std::istringstream in(ReadAll(header));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (std::regex_search(line, m, constant) || std::regex_search(line, m, define))
+      project.Map.emplace_back(m[1], ParseNumber(m[2], header.string()));
+  }
+}
+
+TProject ReadProject(const fs::path& hhp) {
+  TProject project;
+  std::istringstream in(ReadAll(hhp));
+  std::string line, section;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = Lower(line.substr(1, line.size() - 2));
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (section == "options" && eq != std::string::npos) {
+      project.Options[Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
+    } else if (section == "files") {
+      project.Files.push_back(line);
+    } else if (section == "alias" && eq != std::string::npos) {
+      project.Aliases.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+    } else if (section == "map") {
+      std::smatch m;
+      static const std::regex include(R"(^#\s*include\s+[<"]?([^>"]+)[>"]?$)");
+      static const std::regex define(R"(^#\s*define\s+(\w+)\s+(\w+)$)");
+      if (std::regex_match(line, m, include))
+        ReadMapHeader(hhp.parent_path() / Trim(m[1]), project);
+      else if (std::regex_match(line, m, define))
+        project.Map.emplace_back(m[1], ParseNumber(m[2], hhp.string()));
+      else
+        throw std::runtime_error(hhp.string() + ": cannot read [MAP] line \"" + line + "\"");
+    }
+  }
+  return project;
+}
+
+// A topic named in the project becomes "/name" inside the file. Names that
+// would climb out of the project folder or are absolute are refused: the
+// compiler only ever packs files from inside the project.
+std::string InternalName(const std::string& projectName) {
+  const std::string internal = "/" + projectName;
+  const std::string problem = ChmWriter::CheckInternalPath(internal);
+  if (!problem.empty())
+    throw std::runtime_error("topic name \"" + projectName + "\" is not usable: " + problem);
+  return internal;
+}
+
+void Compile(const fs::path& hhp, const fs::path& output) {
+  const TProject project = ReadProject(hhp);
+  const fs::path base = hhp.parent_path();
+  auto option = [&](const std::string& key) {
+    const auto it = project.Options.find(key);
+    return it == project.Options.end() ? std::string() : it->second;
+  };
+
+  ChmWriter::TChmArchive archive;
+  std::set<std::string> packed;
+  auto pack = [&](const std::string& name) {
+    const std::string internal = InternalName(name);
+    if (packed.insert(Lower(internal)).second) archive.AddFile(internal, ReadAll(base / name));
+  };
+  for (const auto& file : project.Files) pack(file);
+  const std::string contents = option("contents file");
+  if (!contents.empty()) pack(contents);
+
+  const std::string defaultTopic = option("default topic");
+  if (!defaultTopic.empty() && !packed.count(Lower("/" + defaultTopic)))
+    throw std::runtime_error("default topic \"" + defaultTopic + "\" is not among the files");
+
+  std::map<std::string, std::string> aliasOf;
+  for (const auto& [name, topic] : project.Aliases) {
+    if (!packed.count(Lower(InternalName(topic))))
+      throw std::runtime_error("alias " + name + " names \"" + topic + "\", which is not among the files");
+    aliasOf[name] = topic;
+  }
+  std::vector<ChmWriter::TContextTarget> targets;
+  std::set<std::uint32_t> seen;
+  for (const auto& [name, number] : project.Map) {
+    const auto it = aliasOf.find(name);
+    if (it == aliasOf.end()) throw std::runtime_error("context " + name + " has no [ALIAS] entry");
+    if (!seen.insert(number).second)
+      throw std::runtime_error("context number " + std::to_string(number) + " is mapped twice");
+    targets.push_back({number, it->second});
+  }
+  for (const auto& [name, topic] : project.Aliases) {
+    const bool mapped = std::any_of(project.Map.begin(), project.Map.end(),
+                                    [&](const auto& entry) { return entry.first == name; });
+    if (!mapped) throw std::runtime_error("alias " + name + " has no number in [MAP]");
+  }
+
+  std::uint32_t lcid = 0x409;
+  if (const std::string language = option("language"); !language.empty())
+    lcid = ParseNumber(language.substr(0, language.find_first_of(" \t")), hhp.string());
+
+  archive.AddFile("/#SYSTEM", ChmWriter::MakeSystemFile(contents, defaultTopic, option("title"), lcid));
+  const auto [ivb, strings] = ChmWriter::MakeContextMap(targets);
+  archive.AddFile("/#IVB", ivb);
+  archive.AddFile("/#STRINGS", strings);
+
+  // Write beside the target and rename, so an interrupted build never
+  // leaves a half-written help file that looks up to date.
+  const fs::path partial = output.string() + ".part";
+  archive.WriteTo(partial);
+  fs::rename(partial, output);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: TorvelHelpCompiler <project.hhp> <output.chm>\n";
+    return 2;
+  }
+  try {
+    Compile(argv[1], argv[2]);
+  } catch (const std::exception& e) {
+    std::cerr << "TorvelHelpCompiler: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

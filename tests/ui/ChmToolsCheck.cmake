@@ -1,0 +1,20 @@
+# Reads the shipped help file with chmlib's own example tools: the listing
+# must name the threshold topic and the context map, and the extracted topic
+# must equal its source.
+execute_process(COMMAND ${ENUM_CHMLIB} ${HELP_FILE} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "enum_chmLib failed on ${HELP_FILE}")
+endif()
+foreach(name "/topics/threshold_collision_angle.htm" "/#IVB" "/#STRINGS" "/#SYSTEM" "/TorvelAngleHelp.hhc")
+  string(FIND "${listing}" "${name}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "enum_chmLib does not list ${name}:\n${listing}")
+  endif()
+endforeach()
+set(out ${WORK_DIR}/extracted_threshold.htm)
+file(REMOVE ${out})
+execute_process(COMMAND ${TEST_CHMLIB} ${HELP_FILE} /topics/threshold_collision_angle.htm ${out} RESULT_VARIABLE rc)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${out} ${TOPIC_SOURCE} RESULT_VARIABLE same)
+if(NOT rc EQUAL 0 OR NOT same EQUAL 0)
+  message(FATAL_ERROR "test_chmLib did not extract the threshold topic intact")
+endif()

@@ -1,0 +1,66 @@
+// Read access to a compiled HTML help file (.chm) through chmlib.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct chmFile;
+
+class THelpChmFile {
+public:
+  THelpChmFile() = default;
+  ~THelpChmFile();
+  THelpChmFile(const THelpChmFile&) = delete;
+  THelpChmFile& operator=(const THelpChmFile&) = delete;
+
+  // Opens `path` (closing any file open before); false when it cannot be
+  // opened or is no compiled help file.
+  bool Open(const QString& path);
+  void Close();
+  bool IsOpen() const { return FHandle != nullptr; }
+  QString FilePath() const { return FPath; }
+
+  // The bytes of an internal file, by its path inside the help file
+  // ("/topics/a.htm"; the path is normalised first, case does not matter).
+  // Nothing for a missing file or a folder.
+  std::optional<QByteArray> Read(const QString& internalPath) const;
+  bool Contains(const QString& internalPath) const;
+  // Every internal file's path (folders and the container's own "::" entries left out).
+  QStringList Files() const;
+
+  // The context map (/#IVB with /#STRINGS) as stored: context number to
+  // target text. Entries whose text lies outside /#STRINGS are dropped.
+  QMap<quint32, QString> ContextTargets() const;
+  // The internal path (with any "#fragment") a context number opens, or an
+  // empty string when the number is not mapped or its topic is missing.
+  QString TopicForContext(quint32 context) const;
+  // Finds the internal file a stored target text means. Targets are
+  // normally relative to the file's root, but some compilers store the
+  // absolute path of the topic on the build machine (or a Windows path);
+  // those are resolved by the longest tail of the path that names a file
+  // inside the help file. Empty when nothing matches.
+  QString ResolveTarget(const QString& target) const;
+
+  // From /#SYSTEM (the contents file falls back to the first ".hhc" inside).
+  QString ContentsFile() const { return FContentsFile; }
+  QString DefaultTopic() const { return FDefaultTopic; }
+  QString Title() const { return FTitle; }
+
+  // Turns a path inside the help file into its one canonical form: a
+  // leading "/", forward slashes, no empty, "." or ".." components (".."
+  // never climbs above the root). A fragment is not part of the path.
+  static QString NormalizePath(const QString& path);
+
+private:
+  void ReadSystemFile();
+
+  chmFile* FHandle = nullptr;
+  QString FPath;
+  QString FContentsFile;
+  QString FDefaultTopic;
+  QString FTitle;
+};

@@ -1,0 +1,148 @@
+// A string grid in the classic desktop style: a table of texts whose leading
+// rows and columns are "fixed" (they stay in place while the rest scrolls and
+// look like buttons), scrolled a whole cell at a time, with a rectangular range
+// selection and an owner-draw hook per cell. QTableWidget offers none of the
+// fixed cells and paints through delegates, so this small widget does the job.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QFlags>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+class QPainter;
+
+enum TGridDrawStateFlag { gdSelected = 0x1, gdFocused = 0x2, gdFixed = 0x4 };
+Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
+
+// An inclusive range of cells, columns Left..Right, rows Top..Bottom.
+struct TGridRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  bool Contains(int ACol, int ARow) const {
+    return ACol >= Left && ACol <= Right && ARow >= Top && ARow <= Bottom;
+  }
+  friend bool operator==(const TGridRect&, const TGridRect&) = default;
+};
+
+class TStringGrid : public QAbstractScrollArea {
+  Q_OBJECT
+  // Written by the window's .ui file (uic calls setProperty for these).
+  Q_PROPERTY(int ColCount READ ColCount WRITE SetColCount)
+  Q_PROPERTY(int RowCount READ RowCount WRITE SetRowCount)
+  Q_PROPERTY(int FixedCols READ FixedCols WRITE SetFixedCols)
+  Q_PROPERTY(int FixedRows READ FixedRows WRITE SetFixedRows)
+  Q_PROPERTY(int DefaultColWidth READ DefaultColWidth WRITE SetDefaultColWidth)
+  Q_PROPERTY(int DefaultRowHeight READ DefaultRowHeight WRITE SetDefaultRowHeight)
+  Q_PROPERTY(QString ColWidthList READ ColWidthList WRITE SetColWidthList)
+
+ public:
+  // Called for every cell painted, after the grid has prepared the painter
+  // (font, brush and pen for the cell's state) and drawn its own plain text.
+  // The grid adds the fixed cells' raised edge and the focus rectangle after.
+  using TDrawCellEvent = std::function<void(TStringGrid* Sender, QPainter& Canvas, int ACol, int ARow,
+                                            const QRect& Rect, TGridDrawState State)>;
+
+  explicit TStringGrid(QWidget* parent = nullptr);
+
+  int ColCount() const { return FColCount; }
+  int RowCount() const { return FRowCount; }
+  // A count below 1 counts as 1. A count not larger than the fixed columns
+  // (rows) first lowers them to count - 1, so there is always a cell that can
+  // be current.
+  void SetColCount(int Value);
+  void SetRowCount(int Value);
+
+  int FixedCols() const { return FFixedCols; }
+  int FixedRows() const { return FFixedRows; }
+  // Throws std::out_of_range unless 0 <= Value < ColCount (RowCount).
+  void SetFixedCols(int Value);
+  void SetFixedRows(int Value);
+
+  int DefaultColWidth() const { return FDefaultColWidth; }
+  void SetDefaultColWidth(int Value);  // every column takes the new width
+  int DefaultRowHeight() const { return FRowHeight; }
+  void SetDefaultRowHeight(int Value);  // every row takes the new height
+  int ColWidths(int ACol) const;
+  void SetColWidths(int ACol, int Value);
+  QString ColWidthList() const;               // "64,64,84"
+  void SetColWidthList(const QString& List);  // widths from column 0 on
+
+  // A cell never written, or outside the grid, has the empty text.
+  QString Cells(int ACol, int ARow) const;
+  void SetCells(int ACol, int ARow, const QString& Text);
+
+  // The current cell, one corner of the selection; the selection's other
+  // corner is the anchor, where the last unextended move or click left it.
+  int Col() const { return FCol; }
+  int Row() const { return FRow; }
+  TGridRect Selection() const;
+  // Moves the current cell (clamped to the cells that are not fixed),
+  // extending the selection from the anchor or starting a new one, and
+  // scrolls it into view.
+  void MoveCurrent(int ACol, int ARow, bool Extend);
+
+  // The first scrolling (not fixed) row and column shown.
+  int TopRow() const { return FTopRow; }
+  int LeftCol() const { return FLeftCol; }
+  void SetTopRow(int Value);
+  void SetLeftCol(int Value);
+
+  // A cell's rectangle in viewport coordinates, without its grid lines;
+  // an empty rectangle when the cell is scrolled out of view.
+  QRect CellRect(int ACol, int ARow) const;
+  // The cell under a viewport point; false outside every cell.
+  bool MouseToCell(const QPoint& Pos, int& ACol, int& ARow) const;
+
+  TDrawCellEvent OnDrawCell;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
+  void Changed();  // layout or selection changed: scroll bars, clamps, repaint
+  void ClampCurrent();
+  void ScrollIntoView(int ACol, int ARow);
+  int MaxTopRow() const;
+  int MaxLeftCol() const;
+  int FixedWidth() const;
+  int FixedHeight() const;
+  int FullyVisibleRows() const;
+  int FullyVisibleCols() const;
+  // Visible cell spans along one axis: {index, start} for every cell that
+  // begins inside `extent`, fixed cells first, then from `first` on.
+  std::vector<std::pair<int, int>> ColSpans() const;
+  std::vector<std::pair<int, int>> RowSpans() const;
+
+  int FColCount = 5;
+  int FRowCount = 5;
+  int FFixedCols = 1;
+  int FFixedRows = 1;
+  int FDefaultColWidth = 64;
+  int FRowHeight = 24;
+  std::vector<int> FColWidths;  // may be longer than FColCount
+  std::map<std::pair<int, int>, QString> FCells;  // (col, row) -> text
+  int FCol = 1;
+  int FRow = 1;
+  int FAnchorCol = 1;
+  int FAnchorRow = 1;
+  int FTopRow = 1;
+  int FLeftCol = 1;
+  bool FDragging = false;
+};
