@@ -294,7 +294,7 @@ private slots:
       QVERIFY2(!it.value().startsWith(u'/') && !it.value().contains(u'\\'), qPrintable(it.value()));
       QVERIFY2(file.Contains(u'/' + it.value()), qPrintable(it.value()));
     }
-    QCOMPARE(file.ResolveTarget(file.DefaultTopic()), QStringLiteral("/topics/overview.htm"));
+    QCOMPARE(file.ResolveTarget(file.DefaultTopic()), QStringLiteral("/topics/overview.html"));
   }
 
   void shippedContents() {
