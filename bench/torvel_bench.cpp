@@ -47,24 +47,25 @@ void Calculate(benchmark::State& state, TSettings s)
     }
 }
 
-void BareStepping(benchmark::State& state, TSettings s)
+void BareStepping(benchmark::State& bench, TSettings s)
 {
-    std::int64_t steps = 0, contacts = 0;
-    for (auto _ : state) {
+    // The same loop, and the same batch of noted contacts, as the scan uses.
+    constexpr int Batch = 256;
+    static Extended m[Batch];
+    static std::int64_t t[Batch];
+    std::int64_t contacts = 0;
+    for (auto _ : bench) {
         contacts = 0;
         for (torvel::TPass pass : {torvel::TPass::Shorter, torvel::TPass::Longer})
             for (std::int32_t j = s.first; j <= s.last; ++j) {
                 const torvel::TChainConstants c = torvel::ChainConstants(pass, j, s.revs);
-                torvel::StepChain(c, 0.3L, [&](Extended m, std::int64_t t) {
-                    benchmark::DoNotOptimize(m);
-                    benchmark::DoNotOptimize(t);
-                    ++contacts;
-                });
+                torvel::TStepState state;
+                while (!torvel::ChainDone(c, state))
+                    contacts += torvel::StepChain(c, 0.3L, state, m, t, Batch);
             }
         benchmark::DoNotOptimize(contacts);
     }
-    (void)steps;
-    state.counters["contacts"] = static_cast<double>(contacts);
+    bench.counters["contacts"] = static_cast<double>(contacts);
 }
 
 const int Cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

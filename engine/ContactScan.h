@@ -59,34 +59,27 @@ struct TChainConstants {
 
 TChainConstants ChainConstants(TPass pass, std::int32_t j, std::int32_t revTestCount);
 
-// Steps the rotation of one chain length until the step limit is reached and
-// calls onContact(m, t) at every contact, with m and t after that step's skip.
+// Where the stepping of one chain length stands: revolutions m after t steps.
+struct TStepState {
+    Extended M = 0;
+    std::int64_t T = 0;  // a whole number far below 2^63, so exact as an integer
+};
+
+// Steps the rotation of one chain length from `state` until the step limit is
+// reached or `capacity` contacts have been noted, and returns how many were.
+// A contact is noted with m and t as they stand after that step's skip. Call
+// again with the same state to go on; the chain length is done when the state
+// has reached the limit.
+//
 // This is the inner loop of the whole program: every step's rounding decides
-// the result, so it runs every step in full.
-template <class OnContact>
-inline void StepChain(const TChainConstants& c, Extended tolerance, OnContact&& onContact)
+// the result, so every step runs in full. It only notes its contacts, so that
+// it keeps its values in registers; they are examined afterwards.
+int StepChain(const TChainConstants& c, Extended tolerance, TStepState& state,
+              Extended* contactM, std::int64_t* contactT, int capacity);
+
+inline bool ChainDone(const TChainConstants& c, const TStepState& state)
 {
-    const Extended o = c.O;
-    const Extended twoO = c.TwoO;
-    const Extended ab = c.AB;
-    const Extended ko = c.KO;
-    const std::int64_t k = c.K;
-    const std::int64_t limit = c.Limit;
-    Extended m = 0;
-    std::int64_t t = 0;  // a whole number far below 2^63, so exact as an integer
-    while (limit > t) {
-        m = m + o;
-        t = t + 1;
-        const Extended d = Round((m + 0.5L) - twoO) - m;
-        if (d > twoO) {
-            // More than two steps before the next whole revolution: jump to
-            // between half a step and two and a half steps before it.
-            t = t + k;
-            m = ko + m;
-        }
-        if (tolerance > std::fabs(d) * ab)
-            onContact(m, t);
-    }
+    return !(c.Limit > state.T);
 }
 
 // The elapsed times of the first 200 contacts recorded for one chain length
@@ -115,7 +108,8 @@ private:
     // Padded to a whole number of vector lanes; the padding never matches.
     static constexpr int Padded = (Capacity + 15) / 16 * 16;
     alignas(64) std::uint32_t FInverse[Padded];
-    alignas(64) std::uint32_t FShift[Padded];
+    alignas(64) std::uint32_t FShift[Padded];     // s, for a right rotation
+    alignas(64) std::uint32_t FShiftBack[Padded]; // 32 - s, its left half
     alignas(64) std::uint32_t FLimit[Padded];
     std::int64_t FTimes[Capacity];
     std::int64_t FCount = 0;  // contacts recorded, may pass Capacity
@@ -139,8 +133,24 @@ public:
     void Scan(TPass pass, std::int32_t j, Out&& out);
 
 private:
+    // The stepping loop only notes its contacts; they are examined in batches
+    // outside it, so that the loop keeps its values in registers.
+    static constexpr int Batch = 256;
+
+    void Prepare(const TChainConstants& c);
+    // Examines contacts [0, count) of the batch and appends the candidates to
+    // FFound, in order.
+    void Examine(const TChainConstants& c, int count);
+
     TScanSettings FSettings;
     TRepeatTable FRepeats;
+    Extended FBatchM[Batch];
+    std::int64_t FBatchT[Batch];
+    std::vector<TContact> FFound;
+    bool FFaulted = false;  // a fault was seen; FFound holds what came before it
+    // Per chain length: the part of the measure that depends on j alone, as
+    // a double for the quick lower bound of the measure.
+    double FLinksFactor = 0;
 };
 
 // Raises the fault that the floating-point status flags record, if any.
@@ -153,48 +163,18 @@ void TChainScan::Scan(TPass pass, std::int32_t j, Out&& out)
     ClearFaults();
     const TChainConstants c = ChainConstants(pass, j, FSettings.RevTestCount);
     ThrowIfFaulted();
-    FRepeats.Clear();
+    Prepare(c);
 
-    const Extended threshold = FSettings.AngleThreshold;
-    const Extended limit = FSettings.MeasureLimit;
-    // The angle is (atan(y) - f) x 10^8 with y near tan f. Since atan is
-    // increasing and its slope lies between 1/(1+y^2) and 1/(1+x^2) on [x, y],
-    // the sign and size of y - tan f bound the angle from both sides. Only a
-    // contact whose bounds do not already put it outside [0, threshold) needs
-    // the arctangent; the margins dwarf every rounding error involved.
-    const Extended x = c.Tangent;
-    const Extended onePlusX2 = 1 + x * x;
-    constexpr Extended eps = 1e-15L;
-
-    const bool exact = FSettings.MeasureMayOverflow;
-
-    StepChain(c, FSettings.ContactTolerance, [&](Extended m, std::int64_t t) {
-        if (FRepeats.IsRepeatContact(t))
-            return;
-        const Extended te = static_cast<Extended>(t);
-        const Extended y = Round(m * c.AB) / te;
-        if (!exact) {
-            const Extended diff = y - x;
-            if (diff < 0) {
-                // atan(y) - atan(x) <= diff / (1 + x^2) < 0
-                if (diff < -eps * onePlusX2)
-                    return;
-            } else {
-                // atan(y) - atan(x) >= diff / (1 + y^2)
-                if (diff * 1e8L > (threshold * (1 + 1e-12L) + eps * 1e8L) * (1 + y * y))
-                    return;
-            }
-        }
-        const Extended angle = (std::atan(y) - c.F) * 1e8L;
-        if (!exact && !(angle >= 0 && angle < threshold))
-            return;
-        const Extended circle = Round(m);
-        const Extended stability = StabilityMeasureOf(FSettings.Weights, c.J, angle, te, circle);
-        if (!(stability < limit && angle >= 0 && angle < threshold))
-            return;
-        ThrowIfFaulted();
-        out(TContact{c.J, c.Twisted, te, circle, angle, stability});
-    });
+    TStepState state;
+    while (!ChainDone(c, state)) {
+        const int count = StepChain(c, FSettings.ContactTolerance, state, FBatchM, FBatchT, Batch);
+        Examine(c, count);
+        for (const TContact& found : FFound)
+            out(found);
+        FFound.clear();
+        if (FFaulted)
+            ThrowIfFaulted();
+    }
     ThrowIfFaulted();
 }
 

@@ -1,6 +1,7 @@
 #include "ContactScan.h"
 
 #include <bit>
+#include <immintrin.h>
 #include <cmath>
 
 namespace torvel {
@@ -22,21 +23,71 @@ std::uint32_t OddInverse(std::uint32_t q)
     return x;
 }
 
-// Whether any of the first n entries divides t. The loop has no early exit so
-// that it vectorizes; a repeat is rare and every entry is tested anyway.
-__attribute__((target_clones("avx512f", "avx2", "default")))
-bool AnyDivides(std::uint32_t t, const std::uint32_t* inverse, const std::uint32_t* shift,
-                const std::uint32_t* limit, int n)
+// Whether any of the first n entries (n a multiple of 16) divides t. No early
+// exit: a repeat is rare, so every entry is tested anyway.
+bool AnyDividesPlain(std::uint32_t t, const std::uint32_t* inverse, const std::uint32_t* shift,
+                     const std::uint32_t* shiftBack, const std::uint32_t* limit, int n)
 {
     std::uint32_t hit = 0;
     for (int i = 0; i < n; ++i) {
         const std::uint32_t p = t * inverse[i];
-        const std::uint32_t s = shift[i];
-        const std::uint32_t rotated = (p >> s) | (p << ((32 - s) & 31));
+        const std::uint32_t rotated = (p >> shift[i]) | (p << (shiftBack[i] & 31));
         hit |= rotated <= limit[i];
     }
     return hit != 0;
 }
+
+__attribute__((target("avx2")))
+bool AnyDividesAvx2(std::uint32_t t, const std::uint32_t* inverse, const std::uint32_t* shift,
+                    const std::uint32_t* shiftBack, const std::uint32_t* limit, int n)
+{
+    const __m256i vt = _mm256_set1_epi32(static_cast<int>(t));
+    __m256i hit = _mm256_setzero_si256();
+    for (int i = 0; i < n; i += 8) {
+        const __m256i p = _mm256_mullo_epi32(vt, _mm256_load_si256(reinterpret_cast<const __m256i*>(inverse + i)));
+        // A variable shift by 32 gives 0, so a shift of 0 rotates p onto itself.
+        const __m256i rotated = _mm256_or_si256(
+            _mm256_srlv_epi32(p, _mm256_load_si256(reinterpret_cast<const __m256i*>(shift + i))),
+            _mm256_sllv_epi32(p, _mm256_load_si256(reinterpret_cast<const __m256i*>(shiftBack + i))));
+        const __m256i lim = _mm256_load_si256(reinterpret_cast<const __m256i*>(limit + i));
+        hit = _mm256_or_si256(hit, _mm256_cmpeq_epi32(_mm256_min_epu32(rotated, lim), rotated));
+    }
+    return _mm256_movemask_epi8(hit) != 0;
+}
+
+// GCC 12 warns inside its own AVX-512 headers (an intentionally undefined
+// vector in _mm512_set1_epi32).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f")))
+bool AnyDividesAvx512(std::uint32_t t, const std::uint32_t* inverse, const std::uint32_t* shift,
+                      const std::uint32_t*, const std::uint32_t* limit, int n)
+{
+    const __m512i vt = _mm512_set1_epi32(static_cast<int>(t));
+    __mmask16 hit = 0;
+    for (int i = 0; i < n; i += 16) {
+        const __m512i p = _mm512_mullo_epi32(vt, _mm512_load_si512(inverse + i));
+        const __m512i rotated = _mm512_rorv_epi32(p, _mm512_load_si512(shift + i));
+        hit |= _mm512_cmple_epu32_mask(rotated, _mm512_load_si512(limit + i));
+    }
+    return hit != 0;
+}
+#pragma GCC diagnostic pop
+
+using TAnyDivides = bool (*)(std::uint32_t, const std::uint32_t*, const std::uint32_t*,
+                             const std::uint32_t*, const std::uint32_t*, int);
+
+TAnyDivides ChooseAnyDivides()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return AnyDividesAvx512;
+    if (__builtin_cpu_supports("avx2"))
+        return AnyDividesAvx2;
+    return AnyDividesPlain;
+}
+
+const TAnyDivides AnyDivides = ChooseAnyDivides();
 
 }  // namespace
 
@@ -45,6 +96,7 @@ TRepeatTable::TRepeatTable()
     for (int i = 0; i < Padded; ++i) {
         FInverse[i] = PadInverse;
         FShift[i] = PadShift;
+        FShiftBack[i] = 32 - PadShift;
         FLimit[i] = PadLimit;
     }
 }
@@ -54,6 +106,7 @@ void TRepeatTable::Clear()
     for (int i = 0; i < FStored; ++i) {
         FInverse[i] = PadInverse;
         FShift[i] = PadShift;
+        FShiftBack[i] = 32 - PadShift;
         FLimit[i] = PadLimit;
     }
     FCount = 0;
@@ -84,7 +137,7 @@ bool TRepeatTable::AnyRepeatsWide(std::int64_t t) const
 bool TRepeatTable::IsRepeatContact(std::int64_t t)
 {
     const bool narrow = t > 0 && t <= 0xFFFFFFFFLL;
-    const bool repeat = narrow ? AnyDivides(static_cast<std::uint32_t>(t), FInverse, FShift, FLimit,
+    const bool repeat = narrow ? AnyDivides(static_cast<std::uint32_t>(t), FInverse, FShift, FShiftBack, FLimit,
                                             (FStored + 15) / 16 * 16)
                                : AnyRepeatsWide(t);
     if (repeat)
@@ -97,11 +150,13 @@ bool TRepeatTable::IsRepeatContact(std::int64_t t)
             const int s = std::countr_zero(c);
             FInverse[FStored] = OddInverse(c >> s);
             FShift[FStored] = static_cast<std::uint32_t>(s);
+            FShiftBack[FStored] = static_cast<std::uint32_t>(32 - s);
             FLimit[FStored] = 0xFFFFFFFFu / c;
         } else {
             // Never matched by the narrow test: every later time is wide too.
             FInverse[FStored] = PadInverse;
             FShift[FStored] = PadShift;
+            FShiftBack[FStored] = 32 - PadShift;
             FLimit[FStored] = PadLimit;
         }
         ++FStored;

@@ -1,0 +1,116 @@
+#include "ReferenceScan.h"
+
+#include <cmath>
+
+namespace {
+
+long double RoundE(long double x)
+{
+    return static_cast<long double>(std::llrint(x));
+}
+
+long double ContactTimes[201];
+int ContactTimeCount = 0;
+
+bool IsRepeatContact(long double x)
+{
+    for (int i = 1; i <= 200 && i <= ContactTimeCount; ++i) {
+        long double r = x / ContactTimes[i];
+        while (r > 0.0001L)
+            r = r - 1;
+        if (std::fabs(r) < 1e-11L)
+            return true;
+    }
+    ContactTimeCount = ContactTimeCount + 1;
+    if (ContactTimeCount <= 200)
+        ContactTimes[ContactTimeCount] = x;
+    return false;
+}
+
+long double Measure(const TReferenceSettings& s, long double x1, long double x2, long double x3,
+                    long double x4)
+{
+    const long double CA = 123.65097060016085562L;
+    const long double CL = 0.0072463768115942028985L;
+    const long double CT = 0.000013432735576600174625L;
+    long double S = 1000;
+    for (int i = 0; i < s.angleWeight; ++i) S = (S * x2) * CA;
+    for (int i = 0; i < s.linksWeight; ++i) S = (S * x1) * CL;
+    for (int i = 0; i < s.timeWeight; ++i) S = (S * x3) * CT;
+    for (int i = 0; i < s.cyclesWeight; ++i) S = (S * x4) * 0.25L;
+    return S;
+}
+
+}  // namespace
+
+TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list)
+{
+    TReferenceEvents events;
+    const long double pi = 3.141592653589793238462643383279502884L;
+    for (int pass = 1; pass <= 2; ++pass) {
+        if (s.last < s.first)
+            continue;
+        for (int j = s.first; j <= s.last; ++j) {
+            const long double a = j - 1, b = j + 1;
+            const long double w = pass == 1 ? a : b;
+            const long double f = pass == 1 ? ((0.5L / a) + 0.25L) * pi : (0.25L - (0.5L / b)) * pi;
+            const long double tangent = sinl(f) / cosl(f);
+            const long double ab = a * b;
+            const long double o = tangent / ab;
+            long double t = 0, m = 0;
+            ContactTimeCount = 0;
+            const long double L = static_cast<long double>(s.revs * j);
+            while (L > t) {
+                m = m + o;
+                t = t + 1;
+                const long double R = RoundE((m + 0.5L) - 2 * o);
+                const long double d = R - m;
+                if (d > 2 * o) {
+                    long long k = std::llrint(1 / o) - 4;
+                    if (k < 1) k = 0;
+                    t = t + static_cast<long double>(k);
+                    m = (static_cast<long double>(k) * o) + m;
+                }
+                if (!(s.tolerance > std::fabs(d) * ab))
+                    continue;
+                if (IsRepeatContact(t)) {
+                    ++events.repeatsDropped;
+                    continue;
+                }
+                const long double A = (atanl(RoundE(m * ab) / t) - f) * 1e8L;
+                const long double S = Measure(s, j, A, t, RoundE(m));
+                bool duplicate = false;
+                for (int i = 0; i < list.Count(); ++i)
+                    if (std::fabs(A - list.Items(i).CollAngle) < std::fabs(A * 1e-7L)) {
+                        duplicate = true;
+                        break;
+                    }
+                if (duplicate) {
+                    if (S < s.limit && A >= 0 && A < s.threshold)
+                        ++events.duplicatesDropped;
+                    continue;
+                }
+                bool acceptable = S < s.limit && A >= 0 && A < s.threshold;
+                int p = -1;
+                for (int i = 0; i < list.Count(); ++i)
+                    if (std::fabs(list.Items(i).Stability) > std::fabs(S)) {
+                        p = i;
+                        break;
+                    }
+                if (p < 0 && list.Count() == s.capacity)
+                    acceptable = false;
+                if (!acceptable)
+                    continue;
+                if (list.Count() == s.capacity) {
+                    list.Delete(list.Count() - 1);
+                    ++events.displaced;
+                }
+                if (p < 0)
+                    list.AddBest(j, w, t, RoundE(m), std::fabs(A), S);
+                else
+                    list.InsertBest(p, j, w, t, RoundE(m), std::fabs(A), S);
+            }
+        }
+    }
+    return events;
+}

@@ -1,0 +1,26 @@
+// A plain, literal transcription of the contact scan, written for the tests
+// only: no batching, no bounds, no threads, the repeat filter by repeated
+// subtraction and the arctangent for every contact. It is slow on purpose and
+// shares no code with the engine's scan, so a whole-table comparison catches a
+// fault in any of the engine's shortcuts.
+#pragma once
+
+#include "TorvelAngleCalc.h"
+
+struct TReferenceSettings {
+    int first = 30, last = 180, revs = 40000;
+    long double threshold = 1000;
+    int angleWeight = 2, linksWeight = 1, timeWeight = 2, cyclesWeight = 1;
+    long double tolerance = 0.3L, limit = 2000000;
+    int capacity = 40;
+};
+
+// What happened on the way, so that a test can show its settings reach the
+// rules it means to exercise.
+struct TReferenceEvents {
+    long long duplicatesDropped = 0;  // acceptable contacts dropped as duplicates
+    long long displaced = 0;          // items deleted from a full list
+    long long repeatsDropped = 0;
+};
+
+TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list);

@@ -1,0 +1,128 @@
+// torvel-scan as a script sees it: its output byte for byte, its exit status,
+// and one clear line on stderr for bad input.
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct TRun {
+    int status = -1;
+    QByteArray out, err;
+};
+
+TRun Scan(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(TORVEL_SCAN), arguments);
+    TRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray Golden(const QString& name)
+{
+    QFile file(QStringLiteral(GOLDEN_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return "missing golden file " + name.toUtf8();
+    return file.readAll();
+}
+
+const QByteArray Header =
+    "Normal  \tTwisted \tCircle \tLoops  \tColl Angle x 10^8   \tStability Measure   ";
+
+}  // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    // The golden tables were checked against the literal transcription of the
+    // scan (see tst_scan) for the same settings.
+    void prints_the_table_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("default settings") << QStringList{} << "default.tsv";
+        QTest::newRow("one chain length") << QStringList{"--first", "138", "--last", "138"} << "one-length.tsv";
+        QTest::newRow("all weights zero")
+            << QStringList{"--first", "4", "--last", "30", "--angle-weight", "0",
+                           "--links-weight", "0", "--time-weight", "0", "--cycles-weight", "0"}
+            << "weights-zero.tsv";
+        QTest::newRow("all weights one, options with =")
+            << QStringList{"--first=4", "--last=60", "--revs=20000", "--threshold=5000", "--angle-weight=1",
+                           "--links-weight=1", "--time-weight=1", "--cycles-weight=1"}
+            << "weights-one.tsv";
+    }
+    void prints_the_table()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, golden);
+        const QByteArray expected = Golden(golden);
+        for (const char* threads : {"1", "2"}) {
+            const TRun run = Scan(arguments + QStringList{"--threads", threads});
+            QCOMPARE(run.status, 0);
+            QCOMPARE(run.err, QByteArray());
+            QCOMPARE(run.out, expected);
+        }
+        const TRun crlf = Scan(arguments + QStringList{"--crlf"});
+        QCOMPARE(crlf.out, QByteArray(expected).replace("\n", "\r\n"));
+    }
+
+    void no_results_prints_the_header_alone()
+    {
+        const TRun run = Scan({"--first", "50", "--last", "49"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, Header + "\n");
+    }
+
+    void bad_input_is_refused_with_one_line_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("unknown option") << QStringList{"--frist", "30"} << "--frist";
+        QTest::newRow("missing value") << QStringList{"--revs"} << "--revs";
+        QTest::newRow("no number") << QStringList{"--first", "abc"} << "--first";
+        QTest::newRow("fraction for a whole number") << QStringList{"--last", "100.5"} << "--last";
+        QTest::newRow("below the range") << QStringList{"--first", "3"} << "--first";
+        QTest::newRow("above the range") << QStringList{"--revs", "1000001"} << "--revs";
+        QTest::newRow("weight out of range") << QStringList{"--time-weight", "5"} << "--time-weight";
+        QTest::newRow("threshold with a comma") << QStringList{"--threshold", "1000,5"} << "--threshold";
+        QTest::newRow("threshold below its range") << QStringList{"--threshold", "99.99"} << "--threshold";
+        QTest::newRow("threshold that is no number") << QStringList{"--threshold", "inf"} << "--threshold";
+        QTest::newRow("value on a flag") << QStringList{"--crlf=yes"} << "--crlf";
+        QTest::newRow("huge whole number") << QStringList{"--first", "99999999999999999999999"} << "--first";
+    }
+    void bad_input_is_refused_with_one_line()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
+        const TRun run = Scan(arguments);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.endsWith('\n') && run.err.count('\n') == 1, run.err.constData());
+        QVERIFY2(run.err.contains(named.toUtf8()), run.err.constData());
+    }
+
+    void threshold_takes_a_real_number()
+    {
+        const TRun run = Scan({"--first", "90", "--last", "91", "--threshold", "2500.5"});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith(Header));
+    }
+
+    void help_describes_the_options()
+    {
+        const TRun run = Scan({"--help"});
+        QCOMPARE(run.status, 0);
+        for (const char* option : {"--first", "--last", "--revs", "--threshold", "--angle-weight",
+                                   "--links-weight", "--time-weight", "--cycles-weight", "--crlf", "--threads"})
+            QVERIFY2(run.out.contains(option), option);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

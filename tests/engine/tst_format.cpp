@@ -1,0 +1,90 @@
+// The results table as text: fixed-point cells, header texts, column order,
+// and the tab-separated form that the clipboard and torvel-scan share.
+#include "ResultTable.h"
+#include "TorvelAngleCalc.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+class TestFormat : public QObject {
+    Q_OBJECT
+private slots:
+    void fixed_point_text_data()
+    {
+        QTest::addColumn<long double>("value");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole number right-aligned") << 30.0L << 6 << 0 << "    30";
+        QTest::newRow("longer than its width stays whole") << 123456789.0L << 8 << 0 << "123456789";
+        QTest::newRow("angle column, exact five") << 5.0L << 20 << 12 << "      5.000000000000";
+        QTest::newRow("stored just below the half, digit string ends in 5")
+            << 2.00015L << 18 << 4 << "            2.0002";
+        QTest::newRow("exact binary half rounds up, not to even") << 0.125L << 0 << 2 << "0.13";
+        QTest::newRow("below the half stays") << 0.12499L << 0 << 2 << "0.12";
+        QTest::newRow("rounding runs into the carry digit") << 9.9999999L << 0 << 2 << "10.00";
+        QTest::newRow("values from 10 to 16 use the carry digit") << 12.5L << 0 << 1 << "12.5";
+        QTest::newRow("carry digit and rounding together") << 15.96L << 0 << 1 << "16.0";
+        QTest::newRow("powers of ten scale down exactly enough") << 1e20L << 0 << 0 << "100000000000000000000";
+        QTest::newRow("decimals beyond the eighteenth digit are zeros")
+            << 1.5L << 0 << 20 << "1.50000000000000000000";
+        QTest::newRow("eighteen digits then rounding at the last decimal")
+            << 0.1L << 0 << 20 << "0.10000000000000000000";
+        QTest::newRow("negative value") << -2.5L << 7 << 2 << "  -2.50";
+        QTest::newRow("negative zero keeps its sign") << -0.0L << 0 << 2 << "-0.00";
+        QTest::newRow("negative value printed as zero keeps its sign") << -0.001L << 0 << 2 << "-0.00";
+        QTest::newRow("zero") << 0.0L << 4 << 0 << "   0";
+        QTest::newRow("not a number") << std::numeric_limits<long double>::quiet_NaN() << 5 << 2 << "  Nan";
+        QTest::newRow("plus infinity") << std::numeric_limits<long double>::infinity() << 0 << 2 << "+Inf";
+        QTest::newRow("minus infinity") << -std::numeric_limits<long double>::infinity() << 6 << 2 << "  -Inf";
+        QTest::newRow("scientific beyond 10^35") << 1e40L << 18 << 4 << " 1.000000000E+0040";
+        QTest::newRow("scientific negative, two digits at least") << -2.5e50L << 0 << 4 << "-2.5E+0050";
+        QTest::newRow("scientific with the carry digit") << 1.2e37L << 12 << 0 << " 1.200E+0037";
+    }
+    void fixed_point_text()
+    {
+        QFETCH(long double, value);
+        QFETCH(int, width);
+        QFETCH(int, decimals);
+        QFETCH(QString, expected);
+        QCOMPARE(QString::fromStdString(FormatFixed(value, width, decimals)), expected);
+    }
+
+    void width_and_decimals_have_limits()
+    {
+        QCOMPARE(FormatFixed(1, 300, 0).size(), std::size_t(255));
+        const std::string many = FormatFixed(1, 0, 300);
+        QCOMPARE(many.size(), std::size_t(2 + 216));
+        QCOMPARE(many.substr(0, 3), std::string("1.0"));
+    }
+
+    void rows_show_circle_before_loops_with_two_trailing_spaces()
+    {
+        TBestList list;
+        list.AddBest(138, 137, 74445, 4, 0.008087279826L, 1000);
+        const TableRows rows = ResultTableRows(list);
+        QCOMPARE(rows.size(), std::size_t(2));
+        const std::vector<std::string> header = {"Normal  ", "Twisted ", "Circle ", "Loops  ",
+                                                 "Coll Angle x 10^8   ", "Stability Measure   "};
+        QCOMPARE(rows[0], header);
+        const std::vector<std::string> values = {"   138  ", "   137  ", "       4  ", "   74445  ",
+                                                 "      0.008087279826  ", "         1000.0000  "};
+        QCOMPARE(rows[1], values);
+    }
+
+    void table_text_joins_cells_with_tabs_and_ends_every_line()
+    {
+        const TableRows rows = {{"a ", " b"}, {"", "c"}};
+        QCOMPARE(TableText(rows), std::string("a \t b\r\n\tc\r\n"));
+        QCOMPARE(TableText(rows, "\n"), std::string("a \t b\n\tc\n"));
+        TBestList empty;
+        QCOMPARE(TableText(ResultTableRows(empty)),
+                 std::string("Normal  \tTwisted \tCircle \tLoops  \tColl Angle x 10^8   \tStability Measure   \r\n"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFormat)
+#include "tst_format.moc"
