@@ -163,10 +163,10 @@ void Compile(const fs::path& hhp, const fs::path& output) {
       throw std::runtime_error("context number " + std::to_string(number) + " is mapped twice");
     targets.push_back({number, it->second});
   }
-  for (const auto& [name, topic] : project.Aliases) {
+  for (const auto& alias : project.Aliases) {
     const bool mapped = std::any_of(project.Map.begin(), project.Map.end(),
-                                    [&](const auto& entry) { return entry.first == name; });
-    if (!mapped) throw std::runtime_error("alias " + name + " has no number in [MAP]");
+                                    [&](const auto& entry) { return entry.first == alias.first; });
+    if (!mapped) throw std::runtime_error("alias " + alias.first + " has no number in [MAP]");
   }
 
   std::uint32_t lcid = 0x409;
