@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ErrorReport.h"
 #include "ResultTable.h"
 #include "ui_Output.h"
 
@@ -34,7 +35,15 @@ TOutputForm::TOutputForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window), FUi(std
   gridOut->OnDrawCell = [this](TStringGrid* Sender, QPainter& Canvas, int ACol, int ARow, const QRect& Rect,
                                TGridDrawState State) { gridOutDrawCell(Sender, Canvas, ACol, ARow, Rect, State); };
   connect(btnExit, &QPushButton::clicked, this, &TOutputForm::btnExitClick);
-  connect(btnSave, &QPushButton::clicked, this, &TOutputForm::btnSaveClick);
+  // An exception must not cross Qt's event loop: the click ends here and the
+  // message goes to the application's error report.
+  connect(btnSave, &QPushButton::clicked, this, [this] {
+    try {
+      btnSaveClick();
+    } catch (...) {
+      torvel::ReportException(std::current_exception());
+    }
+  });
 }
 
 TOutputForm::~TOutputForm() {
@@ -91,8 +100,7 @@ void TOutputForm::gridOutDrawCell(TStringGrid* Sender, QPainter& Canvas, int ACo
   const QString text = Sender->Cells(ACol, ARow).left(MaxCellChars);
   Canvas.save();
   Canvas.setClipRect(rect, Qt::IntersectClip);
-  // Without TextIncludeTrailingSpaces Qt would right-align the last visible
-  // character and drop the spacing the texts carry on purpose.
+  // The trailing spaces are part of the text: they are the gap to the edge.
   Canvas.drawText(rect, Qt::AlignRight | Qt::AlignTop | Qt::TextIncludeTrailingSpaces, text);
   Canvas.restore();
 }
