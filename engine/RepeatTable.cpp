@@ -57,8 +57,10 @@ bool AnyDividesAvx2(std::uint32_t t, const std::uint32_t* inverse, const std::ui
 
 // GCC 12 warns inside its own AVX-512 headers (an intentionally undefined
 // vector in _mm512_set1_epi32).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f")))
 bool AnyDividesAvx512(std::uint32_t t, const std::uint32_t* inverse, const std::uint32_t* shift,
                       const std::uint32_t*, const std::uint32_t* limit, int n)
@@ -72,7 +74,9 @@ bool AnyDividesAvx512(std::uint32_t t, const std::uint32_t* inverse, const std::
     }
     return hit != 0;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 using TAnyDivides = bool (*)(std::uint32_t, const std::uint32_t*, const std::uint32_t*,
                              const std::uint32_t*, const std::uint32_t*, int);

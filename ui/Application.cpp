@@ -1,0 +1,130 @@
+#include "Application.h"
+
+#include "ErrorReport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHelpEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QToolTip>
+
+TTorvelApplication::TTorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TTorvelApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ReportCurrentException();
+        return false;
+    }
+}
+
+void ReportCurrentException()
+{
+    torvel::ReportException(std::current_exception());
+}
+
+QString ApplicationTitle(const QString& executablePath)
+{
+    QString name = QFileInfo(executablePath).fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString ApplicationTitle()
+{
+    return ApplicationTitle(QCoreApplication::applicationFilePath());
+}
+
+QString ErrorReportText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void InstallMessageBoxReporter()
+{
+    torvel::SetErrorReporter([](const QString& message) {
+        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorReportText(message),
+                        QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+    });
+}
+
+void LoadWindowFonts()
+{
+    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+        if (QFile::exists(QString::fromLatin1(file)))
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+}
+
+namespace {
+
+int WakeUpDelay = 700;
+int DisplayTime = 10000;
+
+// Qt has no application-wide setting for how long the pointer must rest
+// before a tooltip shows; the style answers that question.
+class THintStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return WakeUpDelay;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// ... nor for how long it stays: that is given with each tooltip shown.
+class THintTimer : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->toolTip().isEmpty())
+            return false;
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), DisplayTime);
+        return true;
+    }
+};
+
+}  // namespace
+
+void SetHintTiming(int wakeUpMs, int displayMs)
+{
+    WakeUpDelay = wakeUpMs;
+    DisplayTime = displayMs;
+    static QPointer<QObject> timer;
+    if (!qApp)
+        return;
+    if (!timer) {
+        timer = new THintTimer(qApp);
+        qApp->installEventFilter(timer);
+        QApplication::setStyle(new THintStyle(QApplication::style()->name()));
+    }
+}
+
+int HintWakeUpDelay()
+{
+    return QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
+}
+
+int HintDisplayTime()
+{
+    return DisplayTime;
+}
