@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Makes the screenshots in docs/: the main window at start-up and a results
+# window with a full table (40 results), each at 96 and at 192 dots per inch.
+#
+#   docs/make-screenshots.sh [build directory]     (default: build)
+#
+# Runs the program on a private X server (Xvfb) without a window manager, so
+# the pictures show the windows' client areas without title bars. Needs
+# Xvfb, xdotool, xprop (x11-utils) and ImageMagick's import and convert;
+# ImageMagick is not among the project's packages, install it by hand.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+app="$build/ui/TorvelAngle"
+[ -x "$app" ] || { echo "program not found: $app" >&2; exit 1; }
+for tool in Xvfb xdotool xprop xwininfo import convert; do
+  command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  local pid
+  for pid in "$app_pid" "$xvfb_pid"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+  return 0
+}
+trap cleanup EXIT
+
+# Crops the screen to window $1 and writes PNG $2.
+shoot() {
+  local id=$1 out=$2 x y w h
+  x=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print $4}')
+  y=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $4}')
+  w=$(xwininfo -id "$id" | awk '/Width:/ {print $2}')
+  h=$(xwininfo -id "$id" | awk '/Height:/ {print $2}')
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$work/shot.png"
+  # no time stamps or other varying chunks, so unchanged pictures stay unchanged
+  convert "$work/shot.png" -strip "$out"
+  echo "wrote $out (${w}x${h})"
+}
+
+keys() { xdotool key --delay 40 "$@"; }
+retype() { keys End shift+Home; xdotool type --delay 40 "$1"; }
+
+# $1: dots per inch, $2: screen size
+screenshots_at() {
+  local dpi=$1 screen=$2 main results
+  Xvfb -displayfd 9 -screen 0 "${screen}x24" -nolisten tcp -noreset -dpi "$dpi" \
+    9>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 200); do grep -q '[0-9]' "$work/display" 2>/dev/null && break; sleep 0.1; done
+  export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
+  # The desktop's font density, as a desktop session would set it (xrdb).
+  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi
+"
+  # Keep the pointer off the windows, so no hint pops up.
+  xdotool mousemove 10000 10000
+
+  LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  main=$(timeout 30 xdotool search --sync --onlyvisible --name '^Torvel Chain Calculator$' | head -n 1)
+  timeout 10 xdotool windowfocus --sync "$main"
+  sleep 1
+  shoot "$main" "$root/docs/main-window-${dpi}dpi.png"
+
+  # Help -> Tab x4 -> Links; then every field; then Help, Defaults, Run.
+  keys Tab Tab Tab Tab; retype 1        # Links in Untwisted Chain
+  keys Tab;             retype 1        # Collision Angle
+  keys Tab;             retype 1        # Elapsed Time Between Contact
+  keys Tab;             retype 1        # Torvel Revolutions Between Contact
+  keys Tab;             retype 4        # First Untwisted Chain Length
+  keys Tab;             retype 60       # Last Untwisted Chain Length
+  keys Tab;             retype 20000    # Revolutions Test Count
+  keys Tab;             retype 5000     # Threshold Collision Angle (x10^-8)
+  keys Tab Tab Tab space
+  results=$(timeout 30 xdotool search --sync --onlyvisible --name '^Torvel Chain Angle Output$' | head -n 1)
+  timeout 10 xdotool windowfocus --sync "$results"
+  xdotool windowraise "$results"
+  sleep 1
+  shoot "$results" "$root/docs/results-${dpi}dpi.png"
+
+  kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
+  kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=""
+}
+
+screenshots_at 96 1280x1024
+screenshots_at 192 2560x2048
