@@ -804,6 +804,29 @@ private slots:
         QVERIFY2(GridTexts(second) != firstTable, "the two Runs give the same table here");
     }
 
+    // A scan that ends in an error: the error is reported, no results window
+    // is shown, the wait cursor is gone and the next Run works. The window
+    // cannot produce a chain length below 4, which the scan refuses, so the
+    // fixture writes it straight into the calculator.
+    void failedScanReportsShowsNoWindowAndNextRunWorks()
+    {
+        TTorvelAngleForm* window = OpenWindow();
+        EnterSmallScan(window);
+        Calc->SetStartLoops(3);
+        QTest::mouseClick(window->btnRun, Qt::LeftButton);
+
+        QCOMPARE(TakeReported().size(), 1);
+        QVERIFY(VisibleResultsWindows(window).isEmpty());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(window->isVisible());
+
+        Enter(FieldNamedBy(window, QStringLiteral("First Untwisted Chain Length")), QStringLiteral("72"));
+        QTest::mouseClick(window->btnRun, Qt::LeftButton);
+        QCOMPARE(VisibleResultsWindows(window).size(), 1);
+        QCOMPARE(VisibleResultsWindows(window).first(), OutputForm);
+        QCOMPARE(GridTexts(OutputForm), ExpectedTable());
+    }
+
     // "Exit" ends the event loop although a results window is still open, and
     // the results windows go with the main window.
     void exitEndsTheProgramWithResultsWindowsOpen()
