@@ -240,8 +240,8 @@ done
 ok "\"Exit\" closed the first results window"
 
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended with the first results window"
-windows_named "$MAIN_TITLE" | grep -qx "$main" || fail "the main window is gone after a results window's Exit"
-windows_named "$RESULTS_TITLE" | grep -qx "$r2" || fail "the second results window is gone after the first one's Exit"
+grep -qx "$main" <<<"$(windows_named "$MAIN_TITLE")" || fail "the main window is gone after a results window's Exit"
+grep -qx "$r2" <<<"$(windows_named "$RESULTS_TITLE")" || fail "the second results window is gone after the first one's Exit"
 focus "$r2"
 keys space
 expect_clipboard "$work/expected2" "second results window still open and working"
