@@ -114,6 +114,7 @@ private:
     std::int64_t FTimes[Capacity];
     std::int64_t FCount = 0;  // contacts recorded, may pass Capacity
     int FStored = 0;          // entries held, at most Capacity
+    int FDivisors = 0;        // entries small enough to divide the current time
 };
 
 // A contact that passed the fixed acceptance bounds and so may be ranked.

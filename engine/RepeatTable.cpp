@@ -115,6 +115,7 @@ void TRepeatTable::Clear()
     }
     FCount = 0;
     FStored = 0;
+    FDivisors = 0;
 }
 
 // The recorded-time test as the float division states it, for times of 2^32
@@ -141,8 +142,12 @@ bool TRepeatTable::AnyRepeatsWide(std::int64_t t) const
 bool TRepeatTable::IsRepeatContact(std::int64_t t)
 {
     const bool narrow = t > 0 && t <= 0xFFFFFFFFLL;
+    // Only a recorded time of at most t / 2 can divide t (a time divides only
+    // later, larger ones). Times only grow, so that prefix only grows too.
+    while (FDivisors < FStored && FTimes[FDivisors] <= t / 2)
+        ++FDivisors;
     const bool repeat = narrow ? AnyDivides(static_cast<std::uint32_t>(t), FInverse, FShift, FShiftBack, FLimit,
-                                            (FStored + 15) / 16 * 16)
+                                            (FDivisors + 15) / 16 * 16)
                                : AnyRepeatsWide(t);
     if (repeat)
         return true;
