@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <cstdio>
@@ -455,6 +456,31 @@ private slots:
         QTRY_COMPARE(FocusName(), to);
     }
 
+    // Labels and panels take no focus: clicking them does not leave the
+    // field, so nothing is clamped or copied.
+    void clickingALabelOrPanelKeepsTheFieldBeingEdited_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("its own label") << "Label1";
+        QTest::newRow("the other group's panel") << "Panel1";
+        QTest::newRow("the copyright line") << "lblCopyright";
+    }
+
+    void clickingALabelOrPanelKeepsTheFieldBeingEdited()
+    {
+        QFETCH(QString, target);
+        TTorvelAngleForm* window = OpenWindow();
+        TEditNum* field = FieldNamedBy(window, QStringLiteral("First Untwisted Chain Length"));
+        ReplaceText(field, QStringLiteral("5000"));
+        auto* clicked = window->findChild<QWidget*>(target);
+        QVERIFY(clicked);
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(2, 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->text(), QStringLiteral("5000"));
+        QCOMPARE(Calc->StartLoops(), 30);
+    }
+
     // --- Transfer into the calculator ---------------------------------------
 
     // Each field, left with Tab, is clamped and copied into its own setting
@@ -829,8 +855,16 @@ private slots:
 
     // "Exit" ends the event loop although a results window is still open, and
     // the results windows go with the main window.
+    void exitEndsTheProgramWithResultsWindowsOpen_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Exit button") << false;
+        QTest::newRow("close box") << true;
+    }
+
     void exitEndsTheProgramWithResultsWindowsOpen()
     {
+        QFETCH(bool, closeBox);
         TTorvelAngleForm* window = OpenWindow();
         EnterSmallScan(window);
         QTest::mouseClick(window->btnRun, Qt::LeftButton);
@@ -838,7 +872,12 @@ private slots:
         QVERIFY(results && results->isVisible());
 
         TorvelAngleForm = window;
-        QTimer::singleShot(0, window, [window] { QTest::mouseClick(window->btnExit, Qt::LeftButton); });
+        QTimer::singleShot(0, window, [window, closeBox] {
+            if (closeBox)
+                window->windowHandle()->close();  // what the title bar's close box asks
+            else
+                QTest::mouseClick(window->btnExit, Qt::LeftButton);
+        });
         QTimer hangGuard;
         hangGuard.setSingleShot(true);
         connect(&hangGuard, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
