@@ -62,9 +62,12 @@ void InstallMessageBoxReporter()
 
 void LoadWindowFonts()
 {
-    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-        if (QFile::exists(QString::fromLatin1(file)))
-            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    // Only the regular face: the package's bold file maps no characters (its
+    // character map is empty to font lookup), so text set in it falls back to
+    // another family. Without it, bold text is Tahoma made bold.
+    const QString regular = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (QFile::exists(regular))
+        QFontDatabase::addApplicationFont(regular);
 }
 
 namespace {
