@@ -65,60 +65,107 @@ void TChainScan::Prepare(const TChainConstants& c)
     FLinksFactor = 1000 * Power(double(c.J) * CL, FSettings.Weights.Links);
 }
 
-// Every contact goes through the repeat table, in scan order: the table
-// records each time that is not a repeat, whatever happens to the contact
-// afterwards. Of the rest, only a contact inside the fixed bounds is a
-// candidate. Most are far outside them, and two cheap lower bounds tell so
-// without the arctangent:
-//  - the angle is (atan(y) - f) x 10^8 with y near tan f = x. atan is
-//    increasing with slope between 1/(1+y^2) and 1/(1+x^2) on [x, y], so
-//    y - x bounds the angle from both sides;
+namespace {
+
+constexpr int ScreenCapacity = 256;
+
+// Most contacts lie far outside the acceptance bounds, and two cheap lower
+// bounds tell so without the arctangent:
+//  - the angle is (atan(y) - f) x 10^8 with y = round(m x ab) / t near
+//    tan f = x. atan is increasing with slope between 1/(1+y^2) and 1/(1+x^2)
+//    on [x, y], so y - x bounds the angle from both sides;
 //  - the measure grows with the angle, so the measure of the angle's lower
 //    bound bounds it from below.
-// Both bounds carry margins far wider than every rounding error involved (of
-// the extended arithmetic, of atan, and of the doubles used for the bound), so
-// a contact they reject would have failed the exact test too.
+// The screen works in doubles, a whole batch at a time. Its margins (1e-13 on
+// the angle in radians, 1e-9 relative and 1e-5 absolute on the angle, 1e-12
+// relative on the measure) are far wider than every rounding error involved:
+// of the doubles (about 1e-15 here), of the extended arithmetic and of atan.
+// So a contact it rejects would have failed the exact test too.
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void ScreenBatch(int count, const double* rab, const double* t, const double* circle, double* work,
+                 unsigned char* maybe, double x, double threshold, double limitUp, double linksFactor,
+                 const TMeasureWeights& w)
+{
+    constexpr double eps = 1e-13;
+    const double lowerCut = -eps * (1 + x * x);
+    const double upperCut = threshold * (1 + 1e-12) + eps * 1e8;
+    for (int i = 0; i < count; ++i) {
+        const double y = rab[i] / t[i];
+        const double diff = y - x;
+        const double onePlusY2 = 1 + y * y;
+        const bool below = diff < lowerCut;
+        const bool above = diff * 1e8 > upperCut * onePlusY2 * (1 + 1e-12);
+        maybe[i] = !below && !above;
+        // The angle's lower bound, or 0 where there is none: a measure bound
+        // of 0 rejects nothing.
+        const double angleLow = diff * 1e8 / onePlusY2 * (1 - 1e-9) - 1e-5;
+        work[i] = angleLow > 0 ? angleLow * CA : 0;
+    }
+    // The measure's lower bound, factor by factor as the weights say.
+    double measure[ScreenCapacity];
+    for (int i = 0; i < count; ++i)
+        measure[i] = linksFactor;
+    for (std::int32_t k = 0; k < w.Angle; ++k)
+        for (int i = 0; i < count; ++i)
+            measure[i] *= work[i];
+    for (std::int32_t k = 0; k < w.Time; ++k)
+        for (int i = 0; i < count; ++i)
+            measure[i] *= t[i] * CT;
+    for (std::int32_t k = 0; k < w.Cycles; ++k)
+        for (int i = 0; i < count; ++i)
+            measure[i] *= circle[i] * CC;
+    for (int i = 0; i < count; ++i)
+        if (measure[i] * (1 - 1e-12) >= limitUp)
+            maybe[i] = 0;
+}
+
+}  // namespace
+
+void TChainScan::Screen(const TChainConstants& c, int count)
+{
+    static_assert(Batch <= ScreenCapacity);
+    const Extended limit = FSettings.MeasureLimit;
+    double limitUp = static_cast<double>(limit);
+    if (static_cast<Extended>(limitUp) < limit)
+        limitUp = std::nextafter(limitUp, HUGE_VAL);
+    for (int i = 0; i < count; ++i) {
+        FScreenRab[i] = static_cast<double>(Round(FBatchM[i] * c.AB));
+        FScreenT[i] = static_cast<double>(FBatchT[i]);
+        FScreenCircle[i] = static_cast<double>(Round(FBatchM[i]));
+    }
+    ScreenBatch(count, FScreenRab, FScreenT, FScreenCircle, FScreenWork, FMaybe,
+                static_cast<double>(c.Tangent), static_cast<double>(FSettings.AngleThreshold), limitUp,
+                FLinksFactor, FSettings.Weights);
+}
+
+// Every contact goes through the repeat table, in scan order: the table
+// records each time that is not a repeat, whatever happens to the contact
+// afterwards. Once the table is full a contact that is no repeat changes
+// nothing, so from then on the repeat test waits until the screen has passed
+// the contact. Every contact the screen passes gets the exact test.
 void TChainScan::Examine(const TChainConstants& c, int count)
 {
     const Extended threshold = FSettings.AngleThreshold;
     const Extended limit = FSettings.MeasureLimit;
     const TMeasureWeights& w = FSettings.Weights;
+    // With weights that could make the measure overflow, every contact's
+    // measure is computed, so that the fault is raised where it arises.
     const bool exact = FSettings.MeasureMayOverflow;
-    const Extended x = c.Tangent;
-    const Extended onePlusX2 = 1 + x * x;
-    constexpr Extended eps = 1e-15L;
+    if (!exact)
+        Screen(c, count);
 
     for (int i = 0; i < count; ++i) {
         const std::int64_t t = FBatchT[i];
-        if (FRepeats.IsRepeatContact(t))
+        const bool testRepeatLater = !exact && FRepeats.Full();
+        if (!testRepeatLater && FRepeats.IsRepeatContact(t))
+            continue;
+        if (!exact && !FMaybe[i])
+            continue;
+        if (testRepeatLater && FRepeats.Repeats(t))
             continue;
         const Extended m = FBatchM[i];
         const Extended te = static_cast<Extended>(t);
-        const Extended y = Round(m * c.AB) / te;
-        if (!exact) {
-            const Extended diff = y - x;
-            if (diff < 0) {
-                if (diff < -eps * onePlusX2)
-                    continue;  // angle certainly below 0
-            } else {
-                const Extended onePlusY2 = 1 + y * y;
-                if (diff * 1e8L > (threshold * (1 + 1e-12L) + eps * 1e8L) * onePlusY2)
-                    continue;  // angle certainly at or above the threshold
-                const double angleLow =
-                    double(diff) * 1e8 / double(onePlusY2) * (1 - 1e-9) - 1e-6;
-                if (angleLow > 0) {
-                    const double measureLow = FLinksFactor * Power(angleLow * CA, w.Angle) *
-                                              Power(double(t) * CT, w.Time) *
-                                              Power(double(Round(m)) * CC, w.Cycles);
-                    if (measureLow * (1 - 1e-12) >= double(limit) &&
-                        static_cast<Extended>(measureLow * (1 - 1e-12)) >= limit)
-                        continue;  // measure certainly at or above the limit
-                }
-            }
-        }
-        const Extended angle = (std::atan(y) - c.F) * 1e8L;
-        if (!exact && !(angle >= 0 && angle < threshold))
-            continue;
+        const Extended angle = (std::atan(Round(m * c.AB) / te) - c.F) * 1e8L;
         const Extended circle = Round(m);
         const Extended stability = StabilityMeasureOf(w, c.J, angle, te, circle);
         if (!(stability < limit && angle >= 0 && angle < threshold))

@@ -100,6 +100,12 @@ public:
     // room) and returns false.
     bool IsRepeatContact(std::int64_t t);
 
+    // Once all entries are taken, a contact that is no repeat changes nothing
+    // any more, so the test can wait until it matters: Repeats(t) answers it
+    // without recording.
+    bool Full() const { return FStored == Capacity; }
+    bool Repeats(std::int64_t t);
+
     std::int64_t ContactTimeCount() const { return FCount; }
 
 private:
@@ -142,11 +148,21 @@ private:
     // Examines contacts [0, count) of the batch and appends the candidates to
     // FFound, in order.
     void Examine(const TChainConstants& c, int count);
+    // Marks in FMaybe the contacts that the exact test could accept.
+    void Screen(const TChainConstants& c, int count);
 
     TScanSettings FSettings;
     TRepeatTable FRepeats;
     Extended FBatchM[Batch];
     std::int64_t FBatchT[Batch];
+    // The screen's work arrays: for each noted contact, round(m x ab), t and
+    // round(m) as doubles (all whole numbers, exact), and whether the contact
+    // may be a candidate.
+    alignas(64) double FScreenRab[Batch];
+    alignas(64) double FScreenT[Batch];
+    alignas(64) double FScreenCircle[Batch];
+    alignas(64) double FScreenWork[Batch];
+    alignas(64) unsigned char FMaybe[Batch];
     std::vector<TContact> FFound;
     bool FFaulted = false;  // a fault was seen; FFound holds what came before it
     // Per chain length: the part of the measure that depends on j alone, as

@@ -139,17 +139,22 @@ bool TRepeatTable::AnyRepeatsWide(std::int64_t t) const
     return false;
 }
 
+bool TRepeatTable::Repeats(std::int64_t t)
+{
+    if (t <= 0 || t > 0xFFFFFFFFLL)
+        return AnyRepeatsWide(t);
+    // Only a recorded time of at most t / 2 can divide t. Times only grow, so
+    // that prefix only grows too.
+    while (FDivisors < FStored && FTimes[FDivisors] <= t / 2)
+        ++FDivisors;
+    return AnyDivides(static_cast<std::uint32_t>(t), FInverse, FShift, FShiftBack, FLimit,
+                      (FDivisors + 15) / 16 * 16);
+}
+
 bool TRepeatTable::IsRepeatContact(std::int64_t t)
 {
     const bool narrow = t > 0 && t <= 0xFFFFFFFFLL;
-    // Only a recorded time of at most t / 2 can divide t (a time divides only
-    // later, larger ones). Times only grow, so that prefix only grows too.
-    while (FDivisors < FStored && FTimes[FDivisors] <= t / 2)
-        ++FDivisors;
-    const bool repeat = narrow ? AnyDivides(static_cast<std::uint32_t>(t), FInverse, FShift, FShiftBack, FLimit,
-                                            (FDivisors + 15) / 16 * 16)
-                               : AnyRepeatsWide(t);
-    if (repeat)
+    if (Repeats(t))
         return true;
     ++FCount;
     if (FStored < Capacity) {
