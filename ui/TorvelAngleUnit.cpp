@@ -108,7 +108,7 @@ TTorvelAngleForm::TTorvelAngleForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window
     };
     for (const auto& [field, handler] : exitHandlers)
         connect(field, &TEditNum::OnExit, this,
-                [this, handler](TEditNum* sender) { Guarded([&] { (this->*handler)(sender); }); });
+                [this, h = handler](TEditNum* sender) { Guarded([&] { (this->*h)(sender); }); });
 
     const std::pair<QToolButton*, void (TTorvelAngleForm::*)()> clickHandlers[] = {
         {btnHelp, &TTorvelAngleForm::btnHelpClick},
@@ -118,7 +118,7 @@ TTorvelAngleForm::TTorvelAngleForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window
     };
     for (const auto& [button, handler] : clickHandlers) {
         connect(button, &QToolButton::clicked, this,
-                [this, handler] { Guarded([&] { (this->*handler)(); }); });
+                [this, h = handler] { Guarded([&] { (this->*h)(); }); });
         // Enter presses a focused button, as Space does.
         button->installEventFilter(this);
     }
