@@ -274,10 +274,12 @@ void TTorvelCalc::Calculate()
         return;
     }
 
-    // Workers scan chain lengths in any order, each into the slot of its task;
-    // this thread ranks the slots strictly in task order, so the list comes
-    // out exactly as the sequential scan leaves it. A worker may run at most
-    // `window` tasks ahead of the ranking, which bounds the memory held.
+    // Workers, this thread among them, scan chain lengths in any order, each
+    // into the slot of its task. Whichever worker finds the next slot in task
+    // order filled ranks it, and every filled slot after it, so the list comes
+    // out exactly as the sequential scan leaves it, with no thread that only
+    // waits. A worker may run at most `window` tasks ahead of the ranking,
+    // which bounds the memory held.
     struct TSlot {
         std::vector<TContact> contacts;
         std::exception_ptr error;
@@ -286,12 +288,49 @@ void TTorvelCalc::Calculate()
     const std::int64_t window = 64 * std::int64_t(threads);
     std::vector<TSlot> slots(static_cast<std::size_t>(std::min(window, tasks)));
     std::mutex mutex;
-    std::condition_variable readyChanged;  // a slot was filled
-    std::condition_variable spaceChanged;  // the ranking moved on, or stop
-    std::int64_t ranked = 0;
+    std::condition_variable ranksMoved;  // the ranking moved on, or stopped
+    std::int64_t ranked = 0;             // slots before this one are ranked
+    bool rankingBusy = false;            // a worker is ranking right now
     bool stop = false;
+    std::exception_ptr failure;
     std::atomic<std::int64_t> next{0};
     std::atomic<double> dropBound{HUGE_VAL};
+
+    // Called with the lock held; ranks the filled slots that are next in turn.
+    auto rankReady = [&](std::unique_lock<std::mutex>& lock) {
+        if (rankingBusy)
+            return;  // the worker that is ranking will find this slot too
+        rankingBusy = true;
+        std::vector<TContact> contacts;
+        while (!stop && ranked < tasks) {
+            TSlot& slot = slots[static_cast<std::size_t>(ranked % window)];
+            if (!slot.ready)
+                break;
+            contacts.swap(slot.contacts);
+            const std::exception_ptr error = slot.error;
+            slot.error = nullptr;
+            slot.ready = false;
+            lock.unlock();
+            std::exception_ptr rankError;
+            try {
+                for (const TContact& c : contacts)
+                    ranking.Add(c);
+                dropBound.store(ranking.DropBound(), std::memory_order_relaxed);
+            } catch (...) {
+                rankError = std::current_exception();
+            }
+            contacts.clear();
+            lock.lock();
+            if (error || rankError) {
+                // What was ranked before the fault stays; nothing after it.
+                failure = error ? error : rankError;
+                stop = true;
+            }
+            ++ranked;
+            ranksMoved.notify_all();
+        }
+        rankingBusy = false;
+    };
 
     auto worker = [&] {
         torvel::TChainScan scan(settings);
@@ -302,7 +341,7 @@ void TTorvelCalc::Calculate()
                 return;
             {
                 std::unique_lock lock(mutex);
-                spaceChanged.wait(lock, [&] { return stop || i < ranked + window; });
+                ranksMoved.wait(lock, [&] { return stop || i < ranked + window; });
                 if (stop)
                     return;
             }
@@ -320,53 +359,26 @@ void TTorvelCalc::Calculate()
             } catch (...) {
                 error = std::current_exception();
             }
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             TSlot& slot = slots[static_cast<std::size_t>(i % window)];
             slot.contacts.swap(found);
             slot.error = error;
             slot.ready = true;
-            readyChanged.notify_all();
+            rankReady(lock);
         }
     };
 
-    std::vector<std::jthread> pool;
-    auto stopWorkers = [&] {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
+    {
+        std::vector<std::jthread> pool;
+        try {
+            for (unsigned t = 1; t < threads; ++t)
+                pool.emplace_back(worker);
+        } catch (...) {
+            // Too few threads could be started: the ones that run, this one
+            // included, still finish every task.
         }
-        spaceChanged.notify_all();
-        pool.clear();  // joins
-    };
-
-    try {
-        for (unsigned t = 0; t < threads; ++t)
-            pool.emplace_back(worker);
-
-        std::vector<TContact> contacts;
-        for (std::int64_t i = 0; i < tasks; ++i) {
-            std::exception_ptr error;
-            {
-                std::unique_lock lock(mutex);
-                TSlot& slot = slots[static_cast<std::size_t>(i % window)];
-                readyChanged.wait(lock, [&] { return slot.ready; });
-                contacts.clear();
-                contacts.swap(slot.contacts);
-                error = slot.error;
-                slot.error = nullptr;
-                slot.ready = false;
-                ranked = i + 1;
-            }
-            spaceChanged.notify_all();
-            for (const TContact& c : contacts)
-                ranking.Add(c);
-            if (error)
-                std::rethrow_exception(error);
-            dropBound.store(ranking.DropBound(), std::memory_order_relaxed);
-        }
-    } catch (...) {
-        stopWorkers();
-        throw;
-    }
-    stopWorkers();
+        worker();
+    }  // joins
+    if (failure)
+        std::rethrow_exception(failure);
 }
