@@ -55,6 +55,7 @@ void TEditNumberHintTest::wrap_text_breaks_after_break_characters_data()
         << "ab cd \r\nef" << 3 << "ab \r\ncd \r\nef";
     QTest::newRow("a CR LF in the text ends the line at any width") << "ab\r\ncd" << 50 << "ab\r\ncd";
     QTest::newRow("a lone CR or LF is an ordinary character") << "a\rb\nc d" << 3 << "a\rb\nc \r\nd";
+    QTest::newRow("a lone CR right after a line end stays") << "a-\rb" << 0 << "a-\r\n\rb";
     QTest::newRow("an apostrophe keeps the rest in one piece")
         << "Press F1, don't wait for the help" << 10 << "Press F1, \r\ndon't wait for the help";
     QTest::newRow("a quoted stretch is never broken")

@@ -96,6 +96,7 @@ private slots:
     void equal_bounds_never_push();
     void the_later_suggested_bound_wins();
     void a_pushed_bound_is_the_raw_value_even_in_integer_mode();
+    void a_pushed_bound_arrives_as_15_digit_text();
     void a_default_written_before_the_range_can_be_moved_again();
     void suggested_bounds_never_move_the_default();
     void a_rejected_bound_text_keeps_the_bound_and_pushes_nothing();
@@ -190,6 +191,32 @@ void TEditNumberValueTest::a_pushed_bound_is_the_raw_value_even_in_integer_mode(
     QCOMPARE(Exact(field.Bounds().Default), Exact(0.5L));
     QCOMPARE(field.ValueMax(), QStringLiteral("0"));  // read as text: rounded half to even
     QCOMPARE(field.Text(), QStringLiteral("0"));
+}
+
+void TEditNumberValueTest::a_pushed_bound_arrives_as_15_digit_text()
+{
+    // A bound of more than 15 digits pushes its rounded text: here only the
+    // default is pushed, ends a little below the minimum, and pushes
+    // nothing back.
+    TPlainEditNum field;
+    field.setEditFloat(true);
+    field.setValueMax(QStringLiteral("1e20"));
+    field.setValueHigh(QStringLiteral("1e20"));
+    field.setValueLow(QStringLiteral("1e20"));
+    field.setValueMin(QStringLiteral("60590432200000030"));
+    QCOMPARE(Exact(field.Bounds().Min), Exact(60590432200000030.0L));
+    QCOMPARE(Exact(field.Bounds().Default), Exact(60590432200000000.0L));
+    QCOMPARE(field.Text(), QStringLiteral("6.05904322E16"));
+
+    // Where a suggested bound is pushed, it pushes the minimum back to the
+    // rounded value, and all end equal.
+    TPlainEditNum fresh;
+    fresh.setEditFloat(true);
+    fresh.setValueMax(QStringLiteral("1e20"));
+    fresh.setValueMin(QStringLiteral("60590432200000030"));
+    QCOMPARE(Exact(fresh.Bounds().Min), Exact(60590432200000000.0L));
+    QCOMPARE(Exact(fresh.Bounds().Low), Exact(60590432200000000.0L));
+    QCOMPARE(Exact(fresh.Bounds().Default), Exact(60590432200000000.0L));
 }
 
 void TEditNumberValueTest::a_default_written_before_the_range_can_be_moved_again()

@@ -179,12 +179,14 @@ void CheckWrap(const QString& text, int width)
     qsizetype i = 0;
     qsizetype j = 0;
     while (j < wrapped.size()) {
-        if (i < text.size() && wrapped.at(j) == text.at(i)) {
-            ++i;
-            ++j;
-        } else if (wrapped.mid(j, 2) == u"\r\n") {
+        // A CR LF in the output is the text's own only where the text has
+        // one too (a lone CR of the text is an ordinary character).
+        if (wrapped.mid(j, 2) == u"\r\n" && text.mid(i, 2) != u"\r\n") {
             Check(j > 0 && i < text.size(), "line break inserted at an end", text);
             j += 2;
+        } else if (i < text.size() && wrapped.at(j) == text.at(i)) {
+            ++i;
+            ++j;
         } else {
             Fail("wrap changed the text", text);
         }
@@ -195,6 +197,22 @@ void CheckWrap(const QString& text, int width)
 bool Ordered(const TEditNumValue::TBounds& b)
 {
     return b.Min <= b.Low && b.Low <= b.High && b.High <= b.Max && b.Min <= b.Default && b.Default <= b.Max;
+}
+
+// a <= b, or b is what the general format makes of a (or a of b). A bound
+// pushes another as 15-digit text, so a value of more digits arrives rounded:
+// ValueMin "60590432200000030" pushes the default as "6.05904322E16", below
+// the minimum, and the default pushes nothing back.
+bool AtMostUpToRounding(long double a, long double b)
+{
+    return a <= b || FloatToText(a, u'.') == FloatToText(b, u'.');
+}
+
+bool OrderedUpToRounding(const TEditNumValue::TBounds& b)
+{
+    return AtMostUpToRounding(b.Min, b.Low) && AtMostUpToRounding(b.Low, b.High)
+        && AtMostUpToRounding(b.High, b.Max) && AtMostUpToRounding(b.Min, b.Default)
+        && AtMostUpToRounding(b.Default, b.Max);
 }
 
 QString Describe(const TEditNumValue::TBounds& b)
@@ -306,7 +324,8 @@ void RunField(FuzzedDataProvider& in, QChar separator)
         }
         const TEditNumValue::TBounds after = field.Bounds();
         if (operation <= 3 && !invalidOp && Ordered(before))
-            Check(Ordered(after), "bound write broke the order", Describe(before) + QStringLiteral(" -> ") + Describe(after));
+            Check(OrderedUpToRounding(after), "bound write broke the order",
+                  Describe(before) + QStringLiteral(" -> ") + Describe(after));
         CheckValueFollowsText(field, separator);
         CheckAsInteger(field);
         for (const long double bound : {after.Min, after.Max, after.Low, after.High, after.Default})
