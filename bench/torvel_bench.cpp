@@ -73,8 +73,10 @@ const int Cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrenc
 }  // namespace
 
 BENCHMARK_CAPTURE(BareStepping, Default, Default)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Calculate, Default, Default)->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond);
+// Argument: threads, 0 being the engine's own choice (every core, or one for a
+// scan too small to share out), as the window and torvel-scan use it.
+BENCHMARK_CAPTURE(Calculate, Default, Default)->Arg(1)->Arg(Cores)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BareStepping, Maximal, Maximal)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Calculate, Maximal, Maximal)->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Calculate, Maximal, Maximal)->Arg(1)->Arg(Cores)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -215,6 +215,20 @@ bool MeasureMayOverflow(const TMeasureWeights& w, std::int32_t start, std::int32
     return bits > 16000;
 }
 
+// A chain length j makes about revTestCount / j revolutions in each pass, and
+// the scan takes about five steps per revolution.
+double EstimatedSteps(std::int32_t revTestCount, std::int32_t start, std::int32_t finish)
+{
+    const double revolutionsPerLength = std::max(0.0, double(revTestCount)) *
+                                        std::log((double(finish) + 0.5) / (double(start) - 0.5));
+    return 2 * 5 * revolutionsPerLength;
+}
+
+// Below this many steps (a few milliseconds) the scan runs on one thread when
+// the thread count is left to the engine: starting and feeding workers would
+// cost more than they save.
+constexpr double ParallelSteps = 2e6;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -263,6 +277,8 @@ void TTorvelCalc::Calculate()
     TRanking ranking(*FBestList, FBestCapacity);
 
     unsigned threads = FScanThreads > 0 ? unsigned(FScanThreads) : std::thread::hardware_concurrency();
+    if (FScanThreads <= 0 && EstimatedSteps(FRevTestCount, start, finish) < ParallelSteps)
+        threads = 1;  // too little work to be worth sharing out
     threads = unsigned(std::clamp<std::int64_t>(threads, 1, tasks));
 
     if (threads == 1) {

@@ -118,8 +118,9 @@ public:
     std::int32_t TimeWeight() const { return FTimeWeight; }
     std::int32_t CyclesWeight() const { return FCyclesWeight; }
 
-    // Threads the scan may use: 0 (the default) means one per core, 1 the
-    // plain sequential scan. The result is the same for every count.
+    // Threads the scan uses: 0 (the default) means one per core, or one for a
+    // scan too small to share out; 1 the plain sequential scan; more, exactly
+    // that many. The result is the same for every count.
     void SetScanThreads(int count) { FScanThreads = count; }
     int ScanThreads() const { return FScanThreads; }
 
