@@ -1,6 +1,7 @@
 #include "ContactScan.h"
 
 #include <cfenv>
+#include <algorithm>
 #include <cmath>
 
 namespace torvel {
@@ -89,13 +90,15 @@ void ScreenBatch(int count, const double* rab, const double* t, const double* ci
     constexpr double eps = 1e-13;
     const double lowerCut = -eps * (1 + x * x);
     const double upperCut = threshold * (1 + 1e-12) + eps * 1e8;
+    // Plain arithmetic and selects only, so that the loop vectorizes.
+    double inside[ScreenCapacity];
     for (int i = 0; i < count; ++i) {
         const double y = rab[i] / t[i];
         const double diff = y - x;
         const double onePlusY2 = 1 + y * y;
         const bool below = diff < lowerCut;
         const bool above = diff * 1e8 > upperCut * onePlusY2 * (1 + 1e-12);
-        maybe[i] = !below && !above;
+        inside[i] = (below || above) ? 0.0 : 1.0;
         // The angle's lower bound, or 0 where there is none: a measure bound
         // of 0 rejects nothing.
         const double angleLow = diff * 1e8 / onePlusY2 * (1 - 1e-9) - 1e-5;
@@ -115,8 +118,7 @@ void ScreenBatch(int count, const double* rab, const double* t, const double* ci
         for (int i = 0; i < count; ++i)
             measure[i] *= circle[i] * CC;
     for (int i = 0; i < count; ++i)
-        if (measure[i] * (1 - 1e-12) >= limitUp)
-            maybe[i] = 0;
+        maybe[i] = inside[i] != 0 && measure[i] * (1 - 1e-12) < limitUp;
 }
 
 }  // namespace
@@ -131,7 +133,8 @@ void TChainScan::Screen(const TChainConstants& c, int count)
     for (int i = 0; i < count; ++i) {
         FScreenRab[i] = static_cast<double>(Round(FBatchM[i] * c.AB));
         FScreenT[i] = static_cast<double>(FBatchT[i]);
-        FScreenCircle[i] = static_cast<double>(Round(FBatchM[i]));
+        // round(m) >= m - 0.5; the margin covers m's rounding to a double.
+        FScreenCircle[i] = std::max(0.0, (static_cast<double>(FBatchM[i]) - 0.5) * (1 - 1e-15));
     }
     ScreenBatch(count, FScreenRab, FScreenT, FScreenCircle, FScreenWork, FMaybe,
                 static_cast<double>(c.Tangent), static_cast<double>(FSettings.AngleThreshold), limitUp,
