@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "DesignScale.h"
 #include "ErrorReport.h"
 #include "ResultTable.h"
 #include "ui_Output.h"
@@ -14,8 +15,6 @@
 TOutputForm* OutputForm = nullptr;
 
 namespace {
-// The layout is designed at 120 pixels per inch.
-constexpr double DesignDpi = 120.0;
 // Pixel heights of the fonts at the design density.
 constexpr int WindowFontPixels = 13;
 constexpr int GridFontPixels = 15;
@@ -52,13 +51,13 @@ TOutputForm::~TOutputForm() {
   if (OutputForm == this) OutputForm = nullptr;
 }
 
-int TOutputForm::Scaled(int designPixels) const { return qRound(designPixels * FScale); }
+int TOutputForm::Scaled(int designPixels) const { return ::Scaled(designPixels, FScale); }
 
 // The .ui holds the design's pixels; here every size follows the screen's
 // density so that the window looks the same on any screen. The button
 // pictures keep their own pixel sizes: they are bitmaps and would only blur.
 void TOutputForm::ApplyDesignScale() {
-  FScale = logicalDpiX() / DesignDpi;
+  FScale = DesignScale(this);
 
   QFont windowFont(QStringLiteral("Tahoma"));
   windowFont.setPixelSize(Scaled(WindowFontPixels));
