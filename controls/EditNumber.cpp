@@ -120,6 +120,18 @@ void TEditNum::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+        // The editing shortcuts are commands, not typed characters: Qt delivers
+        // Ctrl+V with the text "v", which the character filter would swallow
+        // along with paste, copy, cut and select-all. A text pasted this way
+        // is not filtered (the change handling reads it like any other).
+        for (const QKeySequence::StandardKey command :
+             {QKeySequence::Paste, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::SelectAll,
+              QKeySequence::Undo, QKeySequence::Redo}) {
+            if (event->matches(command)) {
+                QLineEdit::keyPressEvent(event);
+                return;
+            }
+        }
         // An event that types several characters at once passes only when
         // each of them would.
         const QString typed = TypedText(event);

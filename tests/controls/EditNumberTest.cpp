@@ -79,7 +79,7 @@ private slots:
     void a_selected_minus_still_blocks_another();
     void a_comma_locale_float_field_takes_comma_and_discards_dot();
     void backspace_deletes_in_both_modes();
-    void clipboard_and_other_control_characters_are_discarded();
+    void editing_shortcuts_work_and_other_control_characters_are_discarded();
     void a_paste_by_command_is_not_filtered();
     void the_value_follows_the_typed_text();
 
@@ -206,26 +206,34 @@ void TEditNumberTest::backspace_deletes_in_both_modes()
     }
 }
 
-void TEditNumberTest::clipboard_and_other_control_characters_are_discarded()
+void TEditNumberTest::editing_shortcuts_work_and_other_control_characters_are_discarded()
 {
-    QGuiApplication::clipboard()->setText(QStringLiteral("99"));
-    TEditNum& field = *FWindow->Float;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    TEditNum& field = *FWindow->Integer;
     field.setText(QStringLiteral("12"));
-    field.selectAll();
-    for (Qt::Key key : {Qt::Key_V, Qt::Key_X, Qt::Key_Z}) {
-        QTest::keyClick(&field, key, Qt::ControlModifier);
-        QCOMPARE(field.text(), QStringLiteral("12"));
-    }
-    // As a platform delivers them: the control character as the text, or no
-    // text at all.
-    for (const QString& text : {QString(QChar(22)), QString()}) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, text);
+    QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);  // select all
+    QCOMPARE(field.selectedText(), QStringLiteral("12"));
+    QTest::keyClick(&field, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("12"));
+    QTest::keyClick(&field, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(field.text(), QString());
+    QCOMPARE(clipboard->text(), QStringLiteral("12"));
+    // A pasted text is not filtered, even one that is no number.
+    clipboard->setText(QStringLiteral("3.5e1"));
+    QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field.text(), QStringLiteral("3.5e1"));
+    QCOMPARE(field.AsFloat(), 35.0L);
+    QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier);  // undo
+    QCOMPARE(field.text(), QString());
+
+    // Control characters that are no editing command never reach the text.
+    field.setText(QStringLiteral("12"));
+    for (const auto& [key, code] : {std::pair{Qt::Key_B, 2}, std::pair{Qt::Key_Escape, 27}}) {
+        QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_B ? Qt::ControlModifier : Qt::NoModifier,
+                        QString(QChar(code)));
         QApplication::sendEvent(&field, &press);
         QCOMPARE(field.text(), QStringLiteral("12"));
     }
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
-    QApplication::sendEvent(&field, &escape);
-    QCOMPARE(field.text(), QStringLiteral("12"));
 }
 
 void TEditNumberTest::a_paste_by_command_is_not_filtered()
