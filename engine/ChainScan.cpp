@@ -1,7 +1,6 @@
 #include "ContactScan.h"
 
 #include <cfenv>
-#include <algorithm>
 #include <cmath>
 
 namespace torvel {
@@ -83,9 +82,9 @@ constexpr int ScreenCapacity = 256;
 // of the doubles (about 1e-15 here), of the extended arithmetic and of atan.
 // So a contact it rejects would have failed the exact test too.
 __attribute__((target_clones("avx512f", "avx2", "default")))
-void ScreenBatch(int count, const double* rab, const double* t, const double* circle, double* work,
-                 unsigned char* maybe, double x, double threshold, double limitUp, double linksFactor,
-                 const TMeasureWeights& w)
+void ScreenBatch(int count, const double* rab, const double* t, double* circle, double* work,
+                 unsigned char* maybe, double x, double inverseAB, double threshold, double limitUp,
+                 double linksFactor, const TMeasureWeights& w)
 {
     constexpr double eps = 1e-13;
     const double lowerCut = -eps * (1 + x * x);
@@ -103,6 +102,10 @@ void ScreenBatch(int count, const double* rab, const double* t, const double* ci
         // of 0 rejects nothing.
         const double angleLow = diff * 1e8 / onePlusY2 * (1 - 1e-9) - 1e-5;
         work[i] = angleLow > 0 ? angleLow * CA : 0;
+        // round(m) >= m - 0.5 >= (round(m x ab) - 0.5) / ab - 0.5; the factor
+        // covers the doubles' rounding.
+        const double circleLow = ((rab[i] - 0.5) * inverseAB - 0.5) * (1 - 1e-12);
+        circle[i] = circleLow > 0 ? circleLow : 0;
     }
     // The measure's lower bound, factor by factor as the weights say.
     double measure[ScreenCapacity];
@@ -133,12 +136,10 @@ void TChainScan::Screen(const TChainConstants& c, int count)
     for (int i = 0; i < count; ++i) {
         FScreenRab[i] = static_cast<double>(Round(FBatchM[i] * c.AB));
         FScreenT[i] = static_cast<double>(FBatchT[i]);
-        // round(m) >= m - 0.5; the margin covers m's rounding to a double.
-        FScreenCircle[i] = std::max(0.0, (static_cast<double>(FBatchM[i]) - 0.5) * (1 - 1e-15));
     }
     ScreenBatch(count, FScreenRab, FScreenT, FScreenCircle, FScreenWork, FMaybe,
-                static_cast<double>(c.Tangent), static_cast<double>(FSettings.AngleThreshold), limitUp,
-                FLinksFactor, FSettings.Weights);
+                static_cast<double>(c.Tangent), 1 / static_cast<double>(c.AB),
+                static_cast<double>(FSettings.AngleThreshold), limitUp, FLinksFactor, FSettings.Weights);
 }
 
 // Every contact goes through the repeat table, in scan order: the table

@@ -156,8 +156,8 @@ private:
     Extended FBatchM[Batch];
     std::int64_t FBatchT[Batch];
     // The screen's work arrays: for each noted contact, round(m x ab) and t as
-    // doubles (whole numbers, exact), a lower bound of round(m), and whether
-    // the contact may be a candidate.
+    // doubles (whole numbers, exact), a lower bound of round(m), the angle's
+    // share of the measure bound, and whether the contact may be a candidate.
     alignas(64) double FScreenRab[Batch];
     alignas(64) double FScreenT[Batch];
     alignas(64) double FScreenCircle[Batch];

@@ -224,10 +224,10 @@ double EstimatedSteps(std::int32_t revTestCount, std::int32_t start, std::int32_
     return 2 * 5 * revolutionsPerLength;
 }
 
-// Below this many steps (a few milliseconds) the scan runs on one thread when
+// Below this many steps (half a millisecond) the scan runs on one thread when
 // the thread count is left to the engine: starting and feeding workers would
 // cost more than they save.
-constexpr double ParallelSteps = 2e6;
+constexpr double ParallelSteps = 2e5;
 
 }  // namespace
 
