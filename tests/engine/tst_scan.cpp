@@ -112,6 +112,22 @@ private slots:
                    s.linksWeight = s.timeWeight = s.cyclesWeight = 0; s.angleWeight = 1;
                })
             << "";
+        QTest::newRow("links weight alone, widest threshold")
+            << With([](auto& s) {
+                   s.first = 100; s.last = 300; s.revs = 2000; s.threshold = 100000;
+                   s.angleWeight = s.timeWeight = s.cyclesWeight = 0; s.linksWeight = 4;
+               })
+            << "displaced";
+        QTest::newRow("every weight at its maximum") << With([](auto& s) {
+            s.first = 4; s.last = 50; s.revs = 20000; s.threshold = 100000;
+            s.angleWeight = s.linksWeight = s.timeWeight = s.cyclesWeight = 4;
+        }) << "";
+        QTest::newRow("time and revolutions only")
+            << With([](auto& s) {
+                   s.first = 4; s.last = 80; s.revs = 30000; s.threshold = 100000;
+                   s.angleWeight = s.linksWeight = 0; s.timeWeight = s.cyclesWeight = 4;
+               })
+            << "displaced";
         QTest::newRow("empty range") << With([](auto& s) { s.first = 50; s.last = 49; }) << "";
     }
     void matches_the_literal_scan()
