@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -68,6 +69,38 @@ void BareStepping(benchmark::State& bench, TSettings s)
     bench.counters["contacts"] = static_cast<double>(contacts);
 }
 
+// The same stepping written the plain way, rounding through a 64-bit integer
+// (the x87 integer store and load) instead of the engine's add-and-subtract:
+// identical results, shown for comparison with the engine's floor.
+void BareSteppingIntegerRound(benchmark::State& bench, TSettings s)
+{
+    std::int64_t contacts = 0;
+    for (auto _ : bench) {
+        contacts = 0;
+        for (torvel::TPass pass : {torvel::TPass::Shorter, torvel::TPass::Longer})
+            for (std::int32_t j = s.first; j <= s.last; ++j) {
+                const torvel::TChainConstants c = torvel::ChainConstants(pass, j, s.revs);
+                Extended m = 0;
+                std::int64_t t = 0;
+                while (c.Limit > t) {
+                    m = m + c.O;
+                    t = t + 1;
+                    const Extended d = static_cast<Extended>(std::llrint((m + 0.5L) - c.TwoO)) - m;
+                    if (d > c.TwoO) {
+                        t = t + c.K;
+                        m = c.KO + m;
+                    }
+                    if (0.3L > std::fabs(d) * c.AB) {
+                        benchmark::DoNotOptimize(m);
+                        ++contacts;
+                    }
+                }
+            }
+        benchmark::DoNotOptimize(contacts);
+    }
+    bench.counters["contacts"] = static_cast<double>(contacts);
+}
+
 const int Cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
 }  // namespace
@@ -77,6 +110,7 @@ BENCHMARK_CAPTURE(BareStepping, Default, Default)->Unit(benchmark::kMillisecond)
 // scan too small to share out), as the window and torvel-scan use it.
 BENCHMARK_CAPTURE(Calculate, Default, Default)->Arg(1)->Arg(Cores)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BareStepping, Maximal, Maximal)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BareSteppingIntegerRound, Maximal, Maximal)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Calculate, Maximal, Maximal)->Arg(1)->Arg(Cores)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();
