@@ -2,6 +2,7 @@
 
 #include "ErrorReport.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QTimer>
 #include <QToolTip>
 
 TTorvelApplication::TTorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -57,6 +59,15 @@ void InstallMessageBoxReporter()
         QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorReportText(message),
                         QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
+        // A field left by a click on a button reports its error while the
+        // click's press is still on its way: the box takes the release, and
+        // the button would stay drawn pressed with no release to come. The
+        // press is lost, as the failed leaving means; the button comes up.
+        QTimer::singleShot(0, qApp, [] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->isDown())
+                    button->setDown(false);
+        });
     });
 }
 

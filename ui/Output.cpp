@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ButtonKeys.h"
 #include "DesignScale.h"
 #include "ErrorReport.h"
 #include "ResultTable.h"
@@ -34,6 +35,8 @@ TOutputForm::TOutputForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window), FUi(std
   gridOut->OnDrawCell = [this](TStringGrid* Sender, QPainter& Canvas, int ACol, int ARow, const QRect& Rect,
                                TGridDrawState State) { gridOutDrawCell(Sender, Canvas, ACol, ARow, Rect, State); };
   connect(btnExit, &QPushButton::clicked, this, &TOutputForm::btnExitClick);
+  PressOnEnter(btnExit);
+  PressOnEnter(btnSave);
   // An exception must not cross Qt's event loop: the click ends here and the
   // message goes to the application's error report.
   connect(btnSave, &QPushButton::clicked, this, [this] {

@@ -3,6 +3,7 @@
 #include "ui_TorvelAngleUnit.h"
 
 #include "Application.h"
+#include "ButtonKeys.h"
 #include "DesignScale.h"
 #include "EditNumber.h"
 #include "HelpTopicMap.h"
@@ -119,8 +120,7 @@ TTorvelAngleForm::TTorvelAngleForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window
     for (const auto& [button, handler] : clickHandlers) {
         connect(button, &QToolButton::clicked, this,
                 [this, h = handler] { Guarded([&] { (this->*h)(); }); });
-        // Enter presses a focused button, as Space does.
-        button->installEventFilter(this);
+        PressOnEnter(button);
     }
 
     // F1 asks for help on whatever has the focus.
@@ -192,7 +192,10 @@ void TTorvelAngleForm::btnHelpClick()
 void TTorvelAngleForm::btnClearOnClick()
 {
     ResetInputs();
+    // As when a field is entered from the keyboard, its whole text is
+    // selected, so typing replaces the default.
     ebStartLoops->setFocus(Qt::OtherFocusReason);
+    ebStartLoops->selectAll();
 }
 
 void TTorvelAngleForm::exitApplication()
@@ -206,20 +209,6 @@ void TTorvelAngleForm::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     if (event->isAccepted() && this == TorvelAngleForm)
         QCoreApplication::quit();
-}
-
-bool TTorvelAngleForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (auto* button = qobject_cast<QToolButton*>(watched)) {
-                button->click();
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // --- Input transfer --------------------------------------------------------

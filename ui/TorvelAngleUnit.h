@@ -80,7 +80,6 @@ public:
 protected:
     // Runs once the stored layout has been applied.
     void Loaded();
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

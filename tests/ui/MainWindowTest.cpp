@@ -602,8 +602,24 @@ private slots:
         for (int i = 0; i < FieldCaptions.size(); ++i)
             QCOMPARE(FieldNamedBy(window, FieldCaptions[i])->text(), defaults[i]);
         VERIFY_SETTINGS(CalcSettings(), DefaultSettings());
-        QTRY_COMPARE(QApplication::focusWidget(),
-                     FieldNamedBy(window, QStringLiteral("First Untwisted Chain Length")));
+        TEditNum* first = FieldNamedBy(window, QStringLiteral("First Untwisted Chain Length"));
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        // The default is selected, so typing replaces it.
+        QCOMPARE(first->selectedText(), QStringLiteral("30"));
+        QTest::keyClicks(first, QStringLiteral("50"));
+        QCOMPARE(first->text(), QStringLiteral("50"));
+    }
+
+    // Enter on a focused button presses it, as Space does.
+    void enterPressesTheFocusedButton()
+    {
+        TTorvelAngleForm* window = OpenWindow();
+        TEditNum* first = FieldNamedBy(window, QStringLiteral("First Untwisted Chain Length"));
+        Enter(first, QStringLiteral("50"));
+        window->btnClear->setFocus();
+        QTest::keyClick(window->btnClear, Qt::Key_Return);
+        QCOMPARE(first->text(), QStringLiteral("30"));
+        QVERIFY(Calc->StartLoops() == 30);
     }
 
     // With a comma as the user's decimal separator the threshold takes
@@ -764,6 +780,29 @@ private slots:
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(Calc->RevTestCount(), 40000);
+    }
+
+    // Leaving an emptied field by pressing a button reports the error while
+    // the press is on its way; the box takes the release. The button must not
+    // stay drawn pressed afterwards.
+    void aButtonPressedWhileAFieldFailsDoesNotStayDown()
+    {
+        InstallMessageBoxReporter();
+        TTorvelAngleForm* window = OpenWindow();
+        TEditNum* field = FieldNamedBy(window, QStringLiteral("Revolutions Test Count"));
+        ReplaceText(field, QString());
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Ok)->click();
+        });
+        Watchdog->Expecting = true;
+        answer.start(20);
+        QTest::mousePress(window->btnClear, Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        answer.stop();
+        Watchdog->Expecting = false;
+        QTRY_VERIFY(!window->btnClear->isDown());
     }
 
     // --- Run ----------------------------------------------------------------

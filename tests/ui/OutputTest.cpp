@@ -417,6 +417,20 @@ class OutputTest : public QObject {
     QVERIFY(clipboard->text().contains(ClipboardLine1));
   }
 
+  // Enter presses the focused button, as Space does, though neither is a
+  // default button.
+  void enter_presses_the_focused_button() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    QPointer<TOutputForm> form = ShownWindow(HeaderOnly());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->btnSave));
+    QTest::keyClick(form->btnSave, Qt::Key_Return);
+    QCOMPARE(clipboard->text(), HeaderLine);
+    form->btnExit->setFocus();
+    QTest::keyClick(form->btnExit, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_VERIFY(form.isNull());
+  }
+
   // ---- Exit and the close box -------------------------------------------------
 
   void exit_destroys_only_its_own_window() {
