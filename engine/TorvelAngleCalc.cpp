@@ -285,7 +285,13 @@ void TTorvelCalc::Calculate()
         torvel::TChainScan scan(settings);
         for (std::int64_t i = 0; i < tasks; ++i) {
             const auto [pass, j] = taskOf(i);
-            scan.Scan(pass, j, [&](const TContact& c) { ranking.Add(c); });
+            // A contact at or above the bound would be dropped by the ranking;
+            // skipping it saves the duplicate test against every item.
+            const Extended bound = static_cast<Extended>(ranking.DropBound());
+            scan.Scan(pass, j, [&](const TContact& c) {
+                if (std::fabs(c.Stability) < bound)
+                    ranking.Add(c);
+            });
         }
         return;
     }
