@@ -300,7 +300,8 @@ void TTorvelCalc::Calculate()
     // into the slot of its task. Whichever worker finds the next slot in task
     // order filled ranks it, and every filled slot after it, so the list comes
     // out exactly as the sequential scan leaves it, with no thread that only
-    // waits. A worker may run at most `window` tasks ahead of the ranking,
+    // waits; the ranking is only ever touched by the one worker that has set
+    // rankingBusy. A worker may run at most `window` tasks ahead of the ranking,
     // which bounds the memory held.
     struct TSlot {
         std::vector<TContact> contacts;
@@ -361,31 +362,54 @@ void TTorvelCalc::Calculate()
             const std::int64_t i = next.fetch_add(1);
             if (i >= tasks)
                 return;
+            // A task that starts with every earlier one ranked ranks its
+            // contacts as it finds them instead of holding them: the list
+            // fills early, the drop bound follows, and no task piles up
+            // contacts while the first ones run.
+            bool head = false;
             {
                 std::unique_lock lock(mutex);
                 ranksMoved.wait(lock, [&] { return stop || i < ranked + window; });
                 if (stop)
                     return;
+                if (i == ranked && !rankingBusy)
+                    head = rankingBusy = true;
             }
             found.clear();
             std::exception_ptr error;
             try {
                 const auto [pass, j] = taskOf(i);
                 scan.Scan(pass, j, [&](const TContact& c) {
-                    // Ranked later, a contact at or above the bound is dropped
-                    // for certain; leaving it out here saves memory only.
+                    // A contact at or above the bound would be dropped by the
+                    // ranking for certain.
                     if (std::fabs(c.Stability) >= static_cast<Extended>(dropBound.load(std::memory_order_relaxed)))
                         return;
-                    found.push_back(c);
+                    if (!head) {
+                        found.push_back(c);
+                        return;
+                    }
+                    ranking.Add(c);
+                    dropBound.store(ranking.DropBound(), std::memory_order_relaxed);
                 });
             } catch (...) {
                 error = std::current_exception();
             }
             std::unique_lock lock(mutex);
-            TSlot& slot = slots[static_cast<std::size_t>(i % window)];
-            slot.contacts.swap(found);
-            slot.error = error;
-            slot.ready = true;
+            if (head) {
+                if (error) {
+                    // What was ranked before the fault stays; nothing after it.
+                    failure = error;
+                    stop = true;
+                }
+                ++ranked;
+                rankingBusy = false;
+                ranksMoved.notify_all();
+            } else {
+                TSlot& slot = slots[static_cast<std::size_t>(i % window)];
+                slot.contacts.swap(found);
+                slot.error = error;
+                slot.ready = true;
+            }
             rankReady(lock);
         }
     };
