@@ -3,6 +3,15 @@
 #include <cfenv>
 #include <cmath>
 
+// One copy of the screen per vector width, chosen when the program loads.
+// ThreadSanitizer cannot run code chosen that way (the choice runs before it
+// is set up), so its builds define TORVEL_NO_VECTOR_CLONES and get one copy.
+#ifdef TORVEL_NO_VECTOR_CLONES
+#define TORVEL_VECTOR_CLONES
+#else
+#define TORVEL_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+
 namespace torvel {
 
 namespace {
@@ -81,7 +90,7 @@ constexpr int ScreenCapacity = 256;
 // relative on the measure) are far wider than every rounding error involved:
 // of the doubles (about 1e-15 here), of the extended arithmetic and of atan.
 // So a contact it rejects would have failed the exact test too.
-__attribute__((target_clones("avx512f", "avx2", "default")))
+TORVEL_VECTOR_CLONES
 void ScreenBatch(int count, const double* rab, const double* t, double* circle, double* work,
                  unsigned char* maybe, double x, double inverseAB, double threshold, double limitUp,
                  double linksFactor, const TMeasureWeights& w)
