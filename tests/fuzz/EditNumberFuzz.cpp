@@ -146,8 +146,10 @@ void CheckFormat(long double value, QChar separator)
         Fail("the general format does not read back", text + QStringLiteral(" of ") + Bits(value));
     }
     const long double error = std::fabs(back - value);
+    // Half a unit of the 15th digit, plus half a unit of the 18th: the text is
+    // rounded to 18 digits first, and only that string to 15.
     const long double allowed =
-        std::fabs(value) * 5.0000001e-15L + std::numeric_limits<long double>::denorm_min() * 2;
+        std::fabs(value) * 5.0051e-15L + std::numeric_limits<long double>::denorm_min() * 2;
     Check(error <= allowed, "general format too far off", text + QStringLiteral(" of ") + Bits(value));
     Check(FloatToText(back, separator) == text, "general format not stable", text + QStringLiteral(" of ") + Bits(value));
 }
