@@ -92,21 +92,21 @@ constexpr int ScreenCapacity = 256;
 // So a contact it rejects would have failed the exact test too.
 TORVEL_VECTOR_CLONES
 void ScreenBatch(int count, const double* rab, const double* t, double* circle, double* work,
-                 unsigned char* maybe, double x, double inverseAB, double threshold, double limitUp,
+                 double* maybe, double x, double inverseAB, double threshold, double limitUp,
                  double linksFactor, const TMeasureWeights& w)
 {
     constexpr double eps = 1e-13;
     const double lowerCut = -eps * (1 + x * x);
     const double upperCut = threshold * (1 + 1e-12) + eps * 1e8;
-    // Plain arithmetic and selects only, so that the loop vectorizes.
-    double inside[ScreenCapacity];
+    // Plain arithmetic and selects on doubles only, so that the loops
+    // vectorize; maybe[i] is 1 for a contact that may be a candidate, else 0.
     for (int i = 0; i < count; ++i) {
         const double y = rab[i] / t[i];
         const double diff = y - x;
         const double onePlusY2 = 1 + y * y;
         const bool below = diff < lowerCut;
         const bool above = diff * 1e8 > upperCut * onePlusY2 * (1 + 1e-12);
-        inside[i] = (below || above) ? 0.0 : 1.0;
+        maybe[i] = (below || above) ? 0.0 : 1.0;
         // The angle's lower bound, or 0 where there is none: a measure bound
         // of 0 rejects nothing.
         const double angleLow = diff * 1e8 / onePlusY2 * (1 - 1e-9) - 1e-5;
@@ -130,7 +130,7 @@ void ScreenBatch(int count, const double* rab, const double* t, double* circle, 
         for (int i = 0; i < count; ++i)
             measure[i] *= circle[i] * CC;
     for (int i = 0; i < count; ++i)
-        maybe[i] = inside[i] != 0 && measure[i] * (1 - 1e-12) < limitUp;
+        maybe[i] = measure[i] * (1 - 1e-12) < limitUp ? maybe[i] : 0.0;
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ void TChainScan::Examine(const TChainConstants& c, int count)
         const bool testRepeatLater = !exact && FRepeats.Full();
         if (!testRepeatLater && FRepeats.IsRepeatContact(t))
             continue;
-        if (!exact && !FMaybe[i])
+        if (!exact && FMaybe[i] == 0)
             continue;
         if (testRepeatLater && FRepeats.Repeats(t))
             continue;

@@ -162,7 +162,7 @@ private:
     alignas(64) double FScreenT[Batch];
     alignas(64) double FScreenCircle[Batch];
     alignas(64) double FScreenWork[Batch];
-    alignas(64) unsigned char FMaybe[Batch];
+    alignas(64) double FMaybe[Batch];
     std::vector<TContact> FFound;
     bool FFaulted = false;  // a fault was seen; FFound holds what came before it
     // Per chain length: the part of the measure that depends on j alone, as
