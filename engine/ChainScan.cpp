@@ -17,10 +17,10 @@ namespace torvel {
 namespace {
 
 // The measure's constants as doubles, for the quick lower bound only.
-constexpr double CA = 123.65097060016085562;
-constexpr double CL = 0.0072463768115942028985;
-constexpr double CT = 0.000013432735576600174625;
-constexpr double CC = 0.25;
+constexpr double CA = static_cast<double>(MeasureCA);
+constexpr double CL = static_cast<double>(MeasureCL);
+constexpr double CT = static_cast<double>(MeasureCT);
+constexpr double CC = static_cast<double>(MeasureCC);
 
 double Power(double base, std::int32_t exponent)
 {

@@ -27,6 +27,13 @@ inline Extended Round(Extended x)
     return static_cast<Extended>(std::llrint(x));
 }
 
+// The stored constants of the stability measure: the extended values nearest
+// to 1 / 0.008087279826, 1 / 138 and 1 / 74445, and 0.25.
+inline constexpr Extended MeasureCA = 123.65097060016085562L;
+inline constexpr Extended MeasureCL = 0.0072463768115942028985L;
+inline constexpr Extended MeasureCT = 0.000013432735576600174625L;
+inline constexpr Extended MeasureCC = 0.25L;
+
 // Everything the scan of one chain length reads, copied once from the
 // calculator so that the workers never touch it.
 struct TScanSettings {

@@ -51,29 +51,20 @@ void TBestList::Delete(int index)
 // ---------------------------------------------------------------------------
 // Stability measure
 
-namespace {
-
-// The stored constants of the measure: the extended values nearest to
-// 1 / 0.008087279826, 1 / 138 and 1 / 74445, and 0.25.
-constexpr Extended CA = 123.65097060016085562L;
-constexpr Extended CL = 0.0072463768115942028985L;
-constexpr Extended CT = 0.000013432735576600174625L;
-constexpr Extended CC = 0.25L;
-
-}  // namespace
+using torvel::MeasureCA, torvel::MeasureCL, torvel::MeasureCT, torvel::MeasureCC;
 
 Extended StabilityMeasureOf(const TMeasureWeights& weights, Extended links, Extended angle,
                             Extended time, Extended cycles)
 {
     Extended s = 1000;
     for (std::int32_t i = 0; i < weights.Angle; ++i)
-        s = (s * angle) * CA;
+        s = (s * angle) * MeasureCA;
     for (std::int32_t i = 0; i < weights.Links; ++i)
-        s = (s * links) * CL;
+        s = (s * links) * MeasureCL;
     for (std::int32_t i = 0; i < weights.Time; ++i)
-        s = (s * time) * CT;
+        s = (s * time) * MeasureCT;
     for (std::int32_t i = 0; i < weights.Cycles; ++i)
-        s = (s * cycles) * CC;
+        s = (s * cycles) * MeasureCC;
     return s;
 }
 
