@@ -1,8 +1,12 @@
 // torvel-scan as a script sees it: its output byte for byte, its exit status,
 // and one clear line on stderr for bad input.
-#include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include "ReferenceScan.h"
+#include "ResultTable.h"
+
+Q_DECLARE_METATYPE(TReferenceSettings)
 
 namespace {
 
@@ -24,12 +28,16 @@ TRun Scan(const QStringList& arguments)
     return run;
 }
 
-QByteArray Golden(const QString& name)
+// The table the literal transcription of the scan gives for the same
+// settings. The expected text is computed on the machine that runs the test,
+// not stored: the platform's extended sine, cosine and arctangent differ in the
+// last bit between processor makers, and so, now and then, does a printed
+// digit of the table.
+QByteArray ReferenceTable(const TReferenceSettings& settings)
 {
-    QFile file(QStringLiteral(GOLDEN_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return "missing golden file " + name.toUtf8();
-    return file.readAll();
+    TBestList list;
+    ReferenceCalculate(settings, list);
+    return QByteArray::fromStdString(TableText(ResultTableRows(list), "\n"));
 }
 
 const QByteArray Header =
@@ -40,28 +48,40 @@ const QByteArray Header =
 class TestCli : public QObject {
     Q_OBJECT
 private slots:
-    // The golden tables were checked against the literal transcription of the
-    // scan (see tst_scan) for the same settings.
     void prints_the_table_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("golden");
-        QTest::newRow("default settings") << QStringList{} << "default.tsv";
-        QTest::newRow("one chain length") << QStringList{"--first", "138", "--last", "138"} << "one-length.tsv";
+        QTest::addColumn<TReferenceSettings>("settings");
+        TReferenceSettings defaults;
+        TReferenceSettings oneLength;
+        oneLength.first = oneLength.last = 138;
+        TReferenceSettings weightsZero;
+        weightsZero.first = 4;
+        weightsZero.last = 30;
+        weightsZero.angleWeight = weightsZero.linksWeight = weightsZero.timeWeight = weightsZero.cyclesWeight = 0;
+        TReferenceSettings weightsOne;
+        weightsOne.first = 4;
+        weightsOne.last = 60;
+        weightsOne.revs = 20000;
+        weightsOne.threshold = 5000;
+        weightsOne.angleWeight = weightsOne.linksWeight = weightsOne.timeWeight = weightsOne.cyclesWeight = 1;
+        QTest::newRow("default settings") << QStringList{} << defaults;
+        QTest::newRow("one chain length") << QStringList{"--first", "138", "--last", "138"} << oneLength;
         QTest::newRow("all weights zero")
             << QStringList{"--first", "4", "--last", "30", "--angle-weight", "0",
                            "--links-weight", "0", "--time-weight", "0", "--cycles-weight", "0"}
-            << "weights-zero.tsv";
+            << weightsZero;
         QTest::newRow("all weights one, options with =")
             << QStringList{"--first=4", "--last=60", "--revs=20000", "--threshold=5000", "--angle-weight=1",
                            "--links-weight=1", "--time-weight=1", "--cycles-weight=1"}
-            << "weights-one.tsv";
+            << weightsOne;
     }
     void prints_the_table()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(QString, golden);
-        const QByteArray expected = Golden(golden);
+        QFETCH(TReferenceSettings, settings);
+        const QByteArray expected = ReferenceTable(settings);
+        QVERIFY(expected.count('\n') > 1);
         for (const char* threads : {"1", "2"}) {
             const TRun run = Scan(arguments + QStringList{"--threads", threads});
             QCOMPARE(run.status, 0);
@@ -70,6 +90,18 @@ private slots:
         }
         const TRun crlf = Scan(arguments + QStringList{"--crlf"});
         QCOMPARE(crlf.out, QByteArray(expected).replace("\n", "\r\n"));
+    }
+
+    // The default scan's best contact is the one the angle and time constants
+    // of the measure were taken from, so its measure is exactly 1000.
+    void default_scan_starts_with_the_measures_reference_contact()
+    {
+        const TRun run = Scan({});
+        QCOMPARE(run.status, 0);
+        const QList<QByteArray> lines = run.out.split('\n');
+        QVERIFY(lines.size() > 2);
+        QCOMPARE(lines[1], QByteArray("   138  \t   137  \t       4  \t   74445  \t      0.008087279826  \t"
+                                      "         1000.0000  "));
     }
 
     void no_results_prints_the_header_alone()
