@@ -113,8 +113,10 @@ void TEditNum::keyPressEvent(QKeyEvent* event)
             return;
         }
         // As a character typed: Enter moves to the next control in both
-        // modes and never reaches the text.
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // modes and never reaches the text. Character 13 is Enter however it
+        // was typed: Ctrl+M gives it too.
+        const QString typed = TypedText(event);
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || typed == QStringLiteral("\r")) {
             if (HasTopWindow())
                 PostFocusMove(true);
             event->accept();
@@ -134,7 +136,6 @@ void TEditNum::keyPressEvent(QKeyEvent* event)
         }
         // An event that types several characters at once passes only when
         // each of them would.
-        const QString typed = TypedText(event);
         for (const QChar c : typed) {
             if (!AcceptsCharacter(c)) {
                 event->accept();

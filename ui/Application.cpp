@@ -58,6 +58,9 @@ void InstallMessageBoxReporter()
     torvel::SetErrorReporter([](const QString& message) {
         QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorReportText(message),
                         QMessageBox::Ok, QApplication::activeWindow());
+        // The message quotes what the user typed or pasted; it is shown as
+        // typed, never read as markup.
+        box.setTextFormat(Qt::PlainText);
         box.exec();
         // A field left by a click on a button reports its error while the
         // click's press is still on its way: the box takes the release, and
@@ -112,6 +115,9 @@ public:
         if (widget->toolTip().isEmpty())
             return false;
         auto* help = static_cast<QHelpEvent*>(event);
+        // Hints are composed in the window's font: their columns are lined
+        // up with spaces, which only line up in that font.
+        QToolTip::setFont(widget->window()->font());
         QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), DisplayTime);
         return true;
     }

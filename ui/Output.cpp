@@ -37,6 +37,9 @@ TOutputForm::TOutputForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window), FUi(std
   connect(btnExit, &QPushButton::clicked, this, &TOutputForm::btnExitClick);
   PressOnEnter(btnExit);
   PressOnEnter(btnSave);
+  // The focused button shows its focus frame as soon as the window opens,
+  // not only after the first Tab.
+  setAttribute(Qt::WA_KeyboardFocusChange);
   // An exception must not cross Qt's event loop: the click ends here and the
   // message goes to the application's error report.
   connect(btnSave, &QPushButton::clicked, this, [this] {

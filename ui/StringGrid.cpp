@@ -1,5 +1,7 @@
 #include "StringGrid.h"
 
+#include "StringGridAccessible.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +25,7 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setBackgroundRole(QPalette::Base);
   // The grid is written left to right whatever the window's direction.
   setLayoutDirection(Qt::LeftToRight);
+  InstallStringGridAccessibility();
   Changed();
 }
 
@@ -31,6 +34,7 @@ void TStringGrid::SetColCount(int Value) {
   if (Value <= FFixedCols) FFixedCols = Value - 1;
   FColCount = Value;
   Changed();
+  NotifyStringGridStructure(this);
 }
 
 void TStringGrid::SetRowCount(int Value) {
@@ -38,18 +42,21 @@ void TStringGrid::SetRowCount(int Value) {
   if (Value <= FFixedRows) FFixedRows = Value - 1;
   FRowCount = Value;
   Changed();
+  NotifyStringGridStructure(this);
 }
 
 void TStringGrid::SetFixedCols(int Value) {
   if (Value < 0 || Value >= FColCount) throw std::out_of_range("Fixed column count must be less than column count");
   FFixedCols = Value;
   Changed();
+  NotifyStringGridStructure(this);
 }
 
 void TStringGrid::SetFixedRows(int Value) {
   if (Value < 0 || Value >= FRowCount) throw std::out_of_range("Fixed row count must be less than row count");
   FFixedRows = Value;
   Changed();
+  NotifyStringGridStructure(this);
 }
 
 void TStringGrid::SetDefaultColWidth(int Value) {
@@ -110,6 +117,7 @@ void TStringGrid::MoveCurrent(int ACol, int ARow, bool Extend) {
   }
   ScrollIntoView(FCol, FRow);
   viewport()->update();
+  NotifyStringGridCurrentCell(this);
 }
 
 void TStringGrid::SetTopRow(int Value) {
@@ -397,6 +405,7 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
 void TStringGrid::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   viewport()->update();
+  NotifyStringGridCurrentCell(this);
 }
 
 void TStringGrid::focusOutEvent(QFocusEvent* event) {

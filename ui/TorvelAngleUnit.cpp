@@ -151,8 +151,10 @@ TTorvelAngleForm::TTorvelAngleForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window
     ResetInputs();
 
     // The first control of the focus order has the focus when the window
-    // first becomes active.
+    // first becomes active, and shows it from the start: the style would
+    // otherwise hide the focus frame until the first Tab.
     btnHelp->setFocus();
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 TTorvelAngleForm::~TTorvelAngleForm() = default;

@@ -84,6 +84,8 @@ private slots:
     void the_value_follows_the_typed_text();
 
     void enter_moves_to_the_next_control_and_the_clamp_runs();
+    void character_13_from_ctrl_m_acts_as_enter_data();
+    void character_13_from_ctrl_m_acts_as_enter();
     void down_moves_next_and_up_moves_back_without_moving_the_caret_data();
     void down_moves_next_and_up_moves_back_without_moving_the_caret();
     void without_a_window_up_and_down_are_left_alone();
@@ -277,6 +279,32 @@ void TEditNumberTest::enter_moves_to_the_next_control_and_the_clamp_runs()
     QTest::keyClick(FWindow->Float, Qt::Key_Enter);  // the keypad's Enter
     QTRY_COMPARE(QApplication::focusWidget(), FWindow->After);
     QCOMPARE(FWindow->Float->text(), QStringLiteral("1000"));
+}
+
+// Ctrl+M types character 13 as well; X11 delivers it as the M key with the
+// text CR, other platforms with no text at all.
+void TEditNumberTest::character_13_from_ctrl_m_acts_as_enter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("text CR") << QStringLiteral("\r");
+    QTest::newRow("no text") << QString();
+}
+
+void TEditNumberTest::character_13_from_ctrl_m_acts_as_enter()
+{
+    QFETCH(QString, text);
+    TEditNum& field = *FWindow->Integer;
+    QSignalSpy exits(&field, &TEditNum::OnExit);
+    field.setFocus(Qt::OtherFocusReason);
+    field.setText(QStringLiteral("3"));
+    field.setCursorPosition(1);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier, text);
+    QApplication::sendEvent(&field, &press);
+    QVERIFY(press.isAccepted());
+    QCOMPARE(field.text(), QStringLiteral("3"));
+    QTRY_COMPARE(QApplication::focusWidget(), FWindow->Float);
+    QCOMPARE(field.text(), QStringLiteral("4"));
+    QCOMPARE(exits.count(), 1);
 }
 
 void TEditNumberTest::down_moves_next_and_up_moves_back_without_moving_the_caret_data()

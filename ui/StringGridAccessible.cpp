@@ -1,0 +1,212 @@
+#include "StringGridAccessible.h"
+
+#include <QWidget>
+#include <QWindow>
+
+#include "StringGrid.h"
+
+namespace {
+
+// One cell of the grid, read live from it: the grid's texts, counts and
+// selection are the only state. A header cell (a fixed row) offers no cell
+// interface of its own, as the header cells of Qt's item views do not.
+class TStringGridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+ public:
+  TStringGridCell(TStringGrid* grid, int col, int row) : FGrid(grid), FCol(col), FRow(row) {}
+
+  bool isValid() const override { return FGrid && FCol < FGrid->ColCount() && FRow < FGrid->RowCount(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return FGrid ? FGrid->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FGrid.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+
+  QString text(QAccessible::Text t) const override {
+    if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) return {};
+    return FGrid->Cells(FCol, FRow);
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect cell = FGrid->CellRect(FCol, FRow);
+    if (cell.isEmpty()) return {};
+    return QRect(FGrid->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+  }
+
+  QAccessible::Role role() const override {
+    if (HeaderRow()) return QAccessible::ColumnHeader;
+    if (FGrid && FCol < FGrid->FixedCols()) return QAccessible::RowHeader;
+    return QAccessible::Cell;
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.readOnly = true;
+    if (!isValid()) {
+      s.invalid = true;
+      return s;
+    }
+    if (FGrid->CellRect(FCol, FRow).isEmpty()) s.invisible = s.offscreen = true;
+    if (Fixed()) return s;
+    s.selectable = s.focusable = true;
+    s.selected = isSelected();
+    s.focused = FGrid->hasFocus() && FGrid->Col() == FCol && FGrid->Row() == FRow;
+    return s;
+  }
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TableCellInterface && !HeaderRow())
+      return static_cast<QAccessibleTableCellInterface*>(this);
+    return nullptr;
+  }
+
+  bool isSelected() const override { return isValid() && !Fixed() && FGrid->Selection().Contains(FCol, FRow); }
+  QList<QAccessibleInterface*> columnHeaderCells() const override {
+    QList<QAccessibleInterface*> cells;
+    for (int r = 0; isValid() && r < FGrid->FixedRows(); ++r) cells << Table()->GridCell(FCol, r);
+    return cells;
+  }
+  QList<QAccessibleInterface*> rowHeaderCells() const override {
+    QList<QAccessibleInterface*> cells;
+    if (!isValid() || FCol < FGrid->FixedCols()) return cells;
+    for (int c = 0; c < FGrid->FixedCols(); ++c) cells << Table()->GridCell(c, FRow);
+    return cells;
+  }
+  int columnIndex() const override { return FCol; }
+  int rowIndex() const override { return FGrid ? FRow - FGrid->FixedRows() : -1; }
+  int columnExtent() const override { return 1; }
+  int rowExtent() const override { return 1; }
+  QAccessibleInterface* table() const override { return parent(); }
+
+ private:
+  bool HeaderRow() const { return FGrid && FRow < FGrid->FixedRows(); }
+  bool Fixed() const { return HeaderRow() || (FGrid && FCol < FGrid->FixedCols()); }
+  TStringGridAccessible* Table() const { return static_cast<TStringGridAccessible*>(parent()); }
+
+  QPointer<TStringGrid> FGrid;
+  int FCol;
+  int FRow;
+};
+
+QAccessibleInterface* StringGridFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("TStringGrid") && object && object->isWidgetType())
+    return new TStringGridAccessible(static_cast<TStringGrid*>(object));
+  return nullptr;
+}
+
+}  // namespace
+
+void InstallStringGridAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(StringGridFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+void NotifyStringGridStructure(TStringGrid* grid) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleTableModelChangeEvent event(grid, QAccessibleTableModelChangeEvent::ModelReset);
+  QAccessible::updateAccessibility(&event);
+}
+
+void NotifyStringGridCurrentCell(TStringGrid* grid) {
+  if (!QAccessible::isActive() || !grid->hasFocus()) return;
+  auto* table = static_cast<TStringGridAccessible*>(QAccessible::queryAccessibleInterface(grid));
+  if (QAccessibleInterface* cell = table ? table->GridCell(grid->Col(), grid->Row()) : nullptr) {
+    QAccessibleEvent event(cell, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+TStringGridAccessible::TStringGridAccessible(TStringGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+
+TStringGridAccessible::~TStringGridAccessible() { ForgetCells(); }
+
+TStringGrid* TStringGridAccessible::Grid() const { return static_cast<TStringGrid*>(widget()); }
+
+void TStringGridAccessible::ForgetCells() {
+  for (const auto& [index, id] : FCellIds) QAccessible::deleteAccessibleInterface(id);
+  FCellIds.clear();
+}
+
+void* TStringGridAccessible::interface_cast(QAccessible::InterfaceType t) {
+  if (t == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+  return QAccessibleWidget::interface_cast(t);
+}
+
+int TStringGridAccessible::childCount() const { return Grid()->RowCount() * Grid()->ColCount(); }
+
+QAccessibleInterface* TStringGridAccessible::child(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  if (const auto it = FCellIds.find(index); it != FCellIds.end())
+    if (QAccessibleInterface* cell = QAccessible::accessibleInterface(it->second)) return cell;
+  const int columns = Grid()->ColCount();
+  auto* cell = new TStringGridCell(Grid(), index % columns, index / columns);
+  FCellIds[index] = QAccessible::registerAccessibleInterface(cell);
+  return cell;
+}
+
+int TStringGridAccessible::indexOfChild(const QAccessibleInterface* child) const {
+  for (const auto& [index, id] : FCellIds)
+    if (QAccessible::accessibleInterface(id) == child) return index;
+  return -1;
+}
+
+QAccessibleInterface* TStringGridAccessible::GridCell(int ACol, int ARow) const {
+  if (ACol < 0 || ARow < 0 || ACol >= Grid()->ColCount() || ARow >= Grid()->RowCount()) return nullptr;
+  return child(ARow * Grid()->ColCount() + ACol);
+}
+
+QAccessibleInterface* TStringGridAccessible::childAt(int x, int y) const {
+  const QPoint pos = Grid()->viewport()->mapFromGlobal(QPoint(x, y));
+  int col = 0;
+  int row = 0;
+  if (!Grid()->viewport()->rect().contains(pos) || !Grid()->MouseToCell(pos, col, row)) return nullptr;
+  return GridCell(col, row);
+}
+
+QAccessibleInterface* TStringGridAccessible::focusChild() const {
+  return Grid()->hasFocus() ? GridCell(Grid()->Col(), Grid()->Row()) : nullptr;
+}
+
+QAccessibleInterface* TStringGridAccessible::cellAt(int row, int column) const {
+  if (row < 0 || row >= rowCount()) return nullptr;
+  return GridCell(column, row + Grid()->FixedRows());
+}
+
+int TStringGridAccessible::selectedCellCount() const { return selectedCells().size(); }
+
+QList<QAccessibleInterface*> TStringGridAccessible::selectedCells() const {
+  QList<QAccessibleInterface*> cells;
+  const TGridRect s = Grid()->Selection();
+  for (int r = s.Top; r <= s.Bottom; ++r)
+    for (int c = s.Left; c <= s.Right; ++c)
+      if (QAccessibleInterface* cell = GridCell(c, r)) cells << cell;
+  return cells;
+}
+
+QString TStringGridAccessible::columnDescription(int column) const {
+  QStringList texts;
+  for (int r = 0; r < Grid()->FixedRows(); ++r) texts << Grid()->Cells(column, r).trimmed();
+  return texts.join(u' ');
+}
+
+QString TStringGridAccessible::rowDescription(int row) const {
+  QStringList texts;
+  for (int c = 0; c < Grid()->FixedCols(); ++c) texts << Grid()->Cells(c, row + Grid()->FixedRows()).trimmed();
+  return texts.join(u' ');
+}
+
+int TStringGridAccessible::columnCount() const { return Grid()->ColCount(); }
+
+int TStringGridAccessible::rowCount() const { return Grid()->RowCount() - Grid()->FixedRows(); }
+
+void TStringGridAccessible::modelChange(QAccessibleTableModelChangeEvent*) {
+  // Cells are numbered by position: any change of counts renumbers them.
+  ForgetCells();
+}
