@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "DesignScale.h"
 #include "ErrorReport.h"
 
 #include <QAbstractButton>
@@ -13,7 +14,19 @@
 #include <QTimer>
 #include <QToolTip>
 
-TTorvelApplication::TTorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+// What has to be settled before the application object exists; returns argc
+// so that it can run in the base class's initialiser.
+int& BeforeApplication(int& argc)
+{
+    PreferWholeScaleFactors();
+    return argc;
+}
+
+}  // namespace
+
+TTorvelApplication::TTorvelApplication(int& argc, char** argv) : QApplication(BeforeApplication(argc), argv) {}
 
 bool TTorvelApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -26,3 +26,10 @@ void PressOnEnter(QAbstractButton* button)
 {
     button->installEventFilter(new TPressOnEnter(button));
 }
+
+void ShowFocusFromTheStart(QWidget* window)
+{
+    // The style draws a focus frame only in a window that has seen the
+    // focus move by keyboard; this marks the window as such.
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+}

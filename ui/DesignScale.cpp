@@ -1,8 +1,17 @@
 #include "DesignScale.h"
 
+#include <QGuiApplication>
+#include <QLabel>
 #include <QWidget>
 
+#include <algorithm>
+
 #include <cmath>
+
+void PreferWholeScaleFactors()
+{
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
+}
 
 double DesignScale(const QWidget* widget)
 {
@@ -36,4 +45,12 @@ void ScaleDesignGeometry(QWidget* root, double scale)
 {
     root->resize(Scaled(root->width(), scale), Scaled(root->height(), scale));
     ScaleChildren(root, scale);
+}
+
+void FitLabelsToText(QWidget* root)
+{
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        const QSize fit = label->sizeHint();
+        label->resize(std::max(label->width(), fit.width()), std::max(label->height(), fit.height()));
+    }
 }

@@ -37,9 +37,6 @@ TOutputForm::TOutputForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window), FUi(std
   connect(btnExit, &QPushButton::clicked, this, &TOutputForm::btnExitClick);
   PressOnEnter(btnExit);
   PressOnEnter(btnSave);
-  // The focused button shows its focus frame as soon as the window opens,
-  // not only after the first Tab.
-  setAttribute(Qt::WA_KeyboardFocusChange);
   // An exception must not cross Qt's event loop: the click ends here and the
   // message goes to the application's error report.
   connect(btnSave, &QPushButton::clicked, this, [this] {
@@ -88,6 +85,7 @@ void TOutputForm::showEvent(QShowEvent* event) {
   // The grid is no Tab stop, so the first control Tab reaches is
   // "Copy to Clipboard"; it has the focus when the window first appears.
   if (!focusWidget()) btnSave->setFocus(Qt::ActiveWindowFocusReason);
+  ShowFocusFromTheStart(this);
 }
 
 // Every value cell is drawn on the window colour whether selected or not, so

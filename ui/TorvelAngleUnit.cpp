@@ -134,6 +134,7 @@ TTorvelAngleForm::TTorvelAngleForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window
     font.setPointSizeF(WindowFontPoints);
     setFont(font);
     ScaleDesignGeometry(this, DesignScale(this));
+    FitLabelsToText(this);
     setFixedSize(size());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -151,10 +152,8 @@ TTorvelAngleForm::TTorvelAngleForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window
     ResetInputs();
 
     // The first control of the focus order has the focus when the window
-    // first becomes active, and shows it from the start: the style would
-    // otherwise hide the focus frame until the first Tab.
+    // first becomes active.
     btnHelp->setFocus();
-    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 TTorvelAngleForm::~TTorvelAngleForm() = default;
@@ -203,6 +202,12 @@ void TTorvelAngleForm::btnClearOnClick()
 void TTorvelAngleForm::exitApplication()
 {
     close();
+}
+
+void TTorvelAngleForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ShowFocusFromTheStart(this);
 }
 
 void TTorvelAngleForm::closeEvent(QCloseEvent* event)

@@ -80,6 +80,7 @@ public:
 protected:
     // Runs once the stored layout has been applied.
     void Loaded();
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

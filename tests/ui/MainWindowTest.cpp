@@ -9,6 +9,7 @@
 // TorvelAngleHelp.chm, because the window looks for its help file beside the
 // running executable. The tests run from another working directory so that
 // a lookup relative to it would fail.
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -18,10 +19,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -273,6 +276,14 @@ Table ExpectedTable(std::optional<int> angleWeight = {})
                              cell(item.CollAngle, 20, 12), cell(item.Stability, 18, 4)};
     }
     return table;
+}
+
+QWidget* VisibleToolTip()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            return widget;
+    return nullptr;
 }
 
 QList<TOutputForm*> VisibleResultsWindows(QWidget* window)
@@ -805,6 +816,43 @@ private slots:
         QTRY_VERIFY(!window->btnClear->isDown());
     }
 
+    // A pasted text is quoted in the message as it was pasted: markup in it
+    // is shown, not obeyed.
+    void errorBoxShowsPastedMarkupAsPlainText()
+    {
+        InstallMessageBoxReporter();
+        TTorvelAngleForm* window = OpenWindow();
+        TEditNum* field = FieldNamedBy(window, QStringLiteral("Revolutions Test Count"));
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        field->insert(QStringLiteral("<b>12</b><br>abc"));  // as a paste does
+
+        QString shown;
+        std::optional<Qt::TextFormat> format;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->text().contains(QStringLiteral("abc"))) {
+                    shown = label->text();
+                    format = label->textFormat();
+                }
+            box->button(QMessageBox::Ok)->click();
+        });
+        Watchdog->Expecting = true;
+        answer.start(20);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        answer.stop();
+        Watchdog->Expecting = false;
+
+        QCOMPARE(shown, QStringLiteral("'<b>12</b><br>abc' is not a valid floating point value."));
+        QVERIFY(format.has_value());
+        QCOMPARE(*format, Qt::PlainText);
+    }
+
     // --- Run ----------------------------------------------------------------
 
     // The field being edited is left when "Run" takes the focus, before the
@@ -929,7 +977,176 @@ private slots:
         delete window;  // as the program does once its event loop has ended
         QVERIFY(results.isNull());
     }
+
+    // --- What assistive technology and the eye see --------------------------
+
+    // A screen reader names each field by its label and reads its hint as
+    // the description; the label names the field it labels.
+    void fieldsAreNamedByTheirLabelsAndDescribedByTheirHints()
+    {
+        TTorvelAngleForm* window = OpenWindow();
+        for (const QString& caption : FieldCaptions) {
+            TEditNum* field = FieldNamedBy(window, caption);
+            QVERIFY2(field, qPrintable(caption));
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(iface);
+            QCOMPARE(iface->role(), QAccessible::EditableText);
+            QCOMPARE(iface->text(QAccessible::Name), caption);
+            const QString description = iface->text(QAccessible::Description);
+            QVERIFY2(description.startsWith(QStringLiteral("Allowed Maximum")), qPrintable(description));
+            QVERIFY2(description.endsWith(QStringLiteral("\n\nPress F1 for help on this field.")),
+                     qPrintable(description));
+            QCOMPARE(iface->text(QAccessible::Value), field->text());
+            const auto labels = iface->relations(QAccessible::Label);
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels.first().first->text(QAccessible::Name), caption);
+        }
+    }
+
+    void windowAndButtonsAreNamedAndEveryFocusableControlHasAName()
+    {
+        TTorvelAngleForm* window = OpenWindow();
+        QCOMPARE(QAccessible::queryAccessibleInterface(window)->text(QAccessible::Name),
+                 QStringLiteral("Torvel Chain Calculator"));
+        const std::pair<QWidget*, QString> buttons[] = {
+            {window->btnHelp, QStringLiteral("Help")},
+            {window->btnClear, QStringLiteral("Defaults")},
+            {window->btnRun, QStringLiteral("Run")},
+            {window->btnExit, QStringLiteral("Exit")},
+        };
+        for (const auto& [button, name] : buttons) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+            QCOMPARE(iface->role(), QAccessible::Button);
+            QCOMPARE(iface->text(QAccessible::Name), name);
+        }
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            if (widget->focusPolicy() & Qt::TabFocus)
+                QVERIFY2(!QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).isEmpty(),
+                         qPrintable(widget->objectName()));
+    }
+
+    // "Help" holds the focus at start-up and must show it before any key is
+    // pressed: its picture with the focus frame differs from without.
+    void theFocusedButtonShowsTheFocusFromTheStart()
+    {
+        TTorvelAngleForm* window = OpenWindow();
+        QCOMPARE(QApplication::focusWidget(), window->btnHelp);
+        const QImage focused = window->btnHelp->grab().toImage();
+        window->btnClear->setFocus(Qt::OtherFocusReason);
+        const QImage unfocused = window->btnHelp->grab().toImage();
+        QVERIFY2(focused != unfocused, "the focused button looks like an unfocused one");
+    }
+
+    // The hint's columns are lined up with spaces for the window's font; the
+    // tooltip must show it in that font.
+    void hintsShowInTheWindowsFont()
+    {
+        TTorvelAngleForm* window = OpenWindow();
+        TEditNum* field = FieldNamedBy(window, QStringLiteral("Collision Angle"));
+        const QPoint at(5, 5);
+        QHelpEvent event(QEvent::ToolTip, at, field->mapToGlobal(at));
+        QApplication::sendEvent(field, &event);
+        QWidget* tip = nullptr;
+        QTRY_VERIFY((tip = VisibleToolTip()) != nullptr);
+        const QFontInfo shown(tip->font()), windowFont(window->font());
+        QToolTip::hideText();
+        QCOMPARE(shown.family(), windowFont.family());
+        QCOMPARE(shown.pixelSize(), windowFont.pixelSize());
+    }
+
+    // Every control at its designed place and size, scaled by the screen's
+    // density over the design's 120 dpi and rounded once, to device pixels:
+    // at 120 dpi exactly the design. Edges are scaled, so neighbours stay
+    // flush.
+    void controlsSitAtTheirDesignGeometry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("design");
+        const std::pair<const char*, QRect> rows[] = {
+            {"inputPanel", {0, 0, 650, 409}},
+            {"Panel2", {25, 24, 300, 293}},
+            {"Panel1", {325, 24, 300, 293}},
+            {"ebStartLoops", {20, 58, 180, 24}},
+            {"ebFinishLoops", {20, 118, 180, 24}},
+            {"ebRevTestCnt", {20, 178, 180, 24}},
+            {"ebThresholdCollAngle", {20, 238, 180, 24}},
+            {"ebMeasureLinks", {20, 58, 180, 24}},
+            {"ebMeasureAngle", {20, 118, 180, 24}},
+            {"ebMeasureTime", {20, 178, 180, 24}},
+            {"ebMeasureCycles", {20, 238, 180, 24}},
+            {"btnHelp", {105, 336, 80, 49}},
+            {"btnClear", {226, 336, 80, 49}},
+            {"btnRun", {348, 336, 80, 49}},
+            {"btnExit", {470, 336, 80, 49}},
+        };
+        for (const auto& [name, rect] : rows)
+            QTest::newRow(name) << QString::fromLatin1(name) << rect;
+    }
+
+    void controlsSitAtTheirDesignGeometry()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, design);
+        TTorvelAngleForm* window = OpenWindow();
+        auto* control = window->findChild<QWidget*>(name);
+        QVERIFY(control);
+        const double dpr = window->devicePixelRatioF();
+        const double scale = window->logicalDpiY() * dpr / 120.0;
+        const auto once = [scale](int designPixels) { return static_cast<int>(std::lround(designPixels * scale)); };
+        const QRect expected(QPoint(once(design.left()), once(design.top())),
+                             QPoint(once(design.left() + design.width()) - 1, once(design.top() + design.height()) - 1));
+        const QRectF g = control->geometry().toRectF();
+        const QRectF device(g.topLeft() * dpr, g.size() * dpr);
+        QCOMPARE(device, expected.toRectF());
+        QCOMPARE(QSizeF(window->size()) * dpr, QSizeF(once(646), once(449)));
+    }
+
+    // Labels size themselves to their text. The test runs with the system's
+    // sans-serif in place of Tahoma (it loads no window font), which is wider:
+    // every caption must still show whole, where it was designed.
+    void labelsShowTheirWholeCaptionAtTheirPlace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPoint>("designPos");
+        const std::pair<const char*, QPoint> rows[] = {
+            {"Label9", {20, 3}},  {"Label1", {20, 36}}, {"Label6", {20, 96}}, {"Label7", {20, 156}},
+            {"Label8", {20, 216}}, {"Label5", {20, 3}},  {"Label2", {20, 36}}, {"Angle", {20, 96}},
+            {"Label3", {20, 156}}, {"Label4", {20, 216}}, {"lblCopyright", {8, 423}},
+        };
+        for (const auto& [name, pos] : rows)
+            QTest::newRow(name) << QString::fromLatin1(name) << pos;
+    }
+
+    void labelsShowTheirWholeCaptionAtTheirPlace()
+    {
+        QFETCH(QString, name);
+        QFETCH(QPoint, designPos);
+        TTorvelAngleForm* window = OpenWindow();
+        auto* label = window->findChild<QLabel*>(name);
+        QVERIFY(label);
+        QVERIFY2(QFontInfo(label->font()).family() != QStringLiteral("Tahoma"),
+                 "this check is meant for the fallback font");
+        const double scale = window->logicalDpiY() / 120.0;
+        QCOMPARE(label->pos(), QPoint(static_cast<int>(std::lround(designPos.x() * scale)),
+                                      static_cast<int>(std::lround(designPos.y() * scale))));
+        const QFontMetrics metrics(label->font());
+        QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()),
+                 qPrintable(QStringLiteral("%1 wide for a caption of %2")
+                                .arg(label->width())
+                                .arg(metrics.horizontalAdvance(label->text()))));
+        QVERIFY(label->height() >= metrics.height());
+        // and nothing of it lies outside its group
+        QVERIFY(label->parentWidget()->contentsRect().contains(label->geometry()));
+    }
 };
 
-QTEST_MAIN(MainWindowTest)
+// The program's own application object, as the program creates it: it
+// settles how Qt scales windows before it exists.
+int main(int argc, char** argv)
+{
+    TTorvelApplication application(argc, argv);
+    MainWindowTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "MainWindowTest.moc"
