@@ -1,6 +1,7 @@
 // Widget tests of the results window: its grid filled the way the Run command
 // fills it, drawn offscreen and read back pixel by pixel, its clipboard copy,
 // and its Exit and close box.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -193,6 +194,103 @@ class OutputTest : public QObject {
     }
     QTest::mouseClick(form->gridOut->viewport(), Qt::LeftButton, {}, form->gridOut->CellRect(2, 3).center());
     QCOMPARE(QApplication::focusWidget(), form->gridOut);
+  }
+
+  // "Copy to Clipboard" holds the focus when the window opens and shows it
+  // before any key is pressed.
+  void copy_button_shows_its_focus_from_the_start() {
+    TOutputForm* form = ShownWindow(FullTable());
+    QCOMPARE(QApplication::focusWidget(), form->btnSave);
+    const QImage focused = form->btnSave->grab().toImage();
+    form->btnExit->setFocus(Qt::OtherFocusReason);
+    QVERIFY2(form->btnSave->grab().toImage() != focused, "the focused button looks like an unfocused one");
+  }
+
+  // ---- What a screen reader reads -------------------------------------------
+
+  // The grid is a table to assistive technology, as Qt's own table views
+  // are: the fixed header row gives the column headers, the rows below are
+  // the table's rows, and each cell's name is its text. Without results the
+  // header row is an ordinary row, and so it is read.
+  void a_screen_reader_reads_every_cell_data() {
+    QTest::addColumn<Table>("table");
+    QTest::addColumn<int>("headerRows");
+    QTest::newRow("forty results under the header") << FullTable() << 1;
+    QTest::newRow("no results: the header row alone") << HeaderOnly() << 0;
+  }
+  void a_screen_reader_reads_every_cell() {
+    QFETCH(Table, table);
+    QFETCH(int, headerRows);
+    TOutputForm* form = ShownWindow(table);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form);
+    QCOMPARE(window->text(QAccessible::Name), QString("Torvel Chain Angle Output"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(form->btnSave)->text(QAccessible::Name), QString("Copy to Clipboard"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(form->btnExit)->text(QAccessible::Name), QString("Exit"));
+
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(form->gridOut);
+    QVERIFY(grid);
+    QCOMPARE(grid->role(), QAccessible::Table);
+    QVERIFY(!grid->text(QAccessible::Name).isEmpty());
+    QAccessibleTableInterface* t = grid->tableInterface();
+    QVERIFY(t);
+    const int rows = static_cast<int>(table.size()) - headerRows;
+    QCOMPARE(t->rowCount(), rows);
+    QCOMPARE(t->columnCount(), 6);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < 6; ++c) {
+        QAccessibleInterface* cell = t->cellAt(r, c);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), table[r + headerRows][c]);
+        QAccessibleTableCellInterface* ci = cell->tableCellInterface();
+        QVERIFY(ci);
+        QCOMPARE(ci->rowIndex(), r);
+        QCOMPARE(ci->columnIndex(), c);
+        QCOMPARE(cell->role(), c == 0 ? QAccessible::RowHeader : QAccessible::Cell);
+        const QList<QAccessibleInterface*> headers = ci->columnHeaderCells();
+        QCOMPARE(headers.size(), headerRows);
+        if (headerRows) {
+          QCOMPARE(headers[0]->role(), QAccessible::ColumnHeader);
+          QCOMPARE(headers[0]->text(QAccessible::Name), table[0][c]);
+        }
+        if (c > 0) {  // the row is named by its Normal cell
+          const QList<QAccessibleInterface*> rowHeaders = ci->rowHeaderCells();
+          QCOMPARE(rowHeaders.size(), 1);
+          QCOMPARE(rowHeaders[0]->text(QAccessible::Name), table[r + headerRows][0]);
+        }
+      }
+    QVERIFY(!t->cellAt(rows, 0));
+    QVERIFY(!t->cellAt(0, 6));
+
+    // The same cells as children, row by row with the header row first: the
+    // way assistive technology walks the tree.
+    QCOMPARE(grid->childCount(), static_cast<int>(table.size()) * 6);
+    for (int i = 0; i < grid->childCount(); ++i) {
+      QAccessibleInterface* child = grid->child(i);
+      QCOMPARE(child->text(QAccessible::Name), table[i / 6][i % 6]);
+      QCOMPARE(child->parent(), grid);
+      QCOMPARE(grid->indexOfChild(child), i);
+    }
+
+    // A visible cell lies where it is drawn, on the screen.
+    const QRect drawn = form->gridOut->CellRect(2, headerRows);
+    QCOMPARE(t->cellAt(0, 2)->rect(), QRect(form->gridOut->viewport()->mapToGlobal(drawn.topLeft()), drawn.size()));
+  }
+
+  // Moving through the grid with the keys moves the reader's focus with the
+  // current cell.
+  void the_reader_follows_the_current_cell() {
+    TOutputForm* form = ShownWindow(FullTable());
+    TStringGrid* grid = form->gridOut;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 3).center());
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+    QCOMPARE(table->focusChild(), table->tableInterface()->cellAt(2, 2));
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);
+    QAccessibleInterface* current = table->focusChild();
+    QCOMPARE(current, table->tableInterface()->cellAt(3, 3));
+    QVERIFY(current->state().focused);
+    QCOMPARE(table->tableInterface()->selectedCellCount(), 4);  // rows 3-4, columns 2-3 of the grid
+    QVERIFY(table->tableInterface()->cellAt(2, 2)->tableCellInterface()->isSelected());
   }
 
   void run_without_results_shows_one_ordinary_header_row() {
