@@ -19,6 +19,9 @@ TORVEL_PACKAGES=(
   fonts-wine
   # end-to-end tests: a real X server, real keystrokes, a real clipboard
   xvfb xauth xdotool xclip x11-utils
+  # accessibility end-to-end test: a D-Bus session, the accessibility bus and
+  # registry, a reader through AT-SPI
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 torvel_install_missing() {

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# End-to-end test of what assistive technology reads: the real program on a
+# private X server (Xvfb), in a D-Bus session of its own (dbus-run-session,
+# which also starts the accessibility bus on demand), read from another
+# process through AT-SPI (pyatspi), the same road a screen reader takes.
+#
+#   accessibility.sh <TorvelAngle> <torvel-scan>
+#
+# Every wait has a deadline; everything the test starts is stopped on exit.
+set -uo pipefail
+
+app=${1:?usage: $0 <TorvelAngle> <torvel-scan>}
+scan=${2:?usage: $0 <TorvelAngle> <torvel-scan>}
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() { printf '[atspi] FAIL - %s\n' "$*" >&2; exit 1; }
+
+# pyatspi is Debian's, for Debian's interpreter (not whichever python3 comes
+# first on the PATH).
+python=/usr/bin/python3
+
+missing=()
+for tool in Xvfb xdotool dbus-run-session "$python" timeout; do
+  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+[ -x /usr/libexec/at-spi-bus-launcher ] || missing+=(at-spi-bus-launcher)
+"$python" -c 'import pyatspi' 2>/dev/null || missing+=(pyatspi)
+if [ ${#missing[@]} -gt 0 ]; then
+  fail "missing: ${missing[*]} (scripts/test.sh installs them: Debian xvfb xdotool dbus at-spi2-core python3-pyatspi)"
+fi
+[ -x "$app" ] || fail "program not found: $app"
+[ -x "$scan" ] || fail "torvel-scan not found: $scan"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/torvel-atspi.XXXXXX")
+xvfb_pid=""
+cleanup() {
+  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# -displayfd: the server picks a free display, so parallel runs never clash.
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  grep -q '[0-9]' "$work/display" 2>/dev/null && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  sleep 0.1
+done
+display=$(tr -dc '0-9' <"$work/display")
+[ -n "$display" ] || fail "Xvfb reported no display"
+export DISPLAY=":$display"
+# No desktop session here: keep the settings daemon and the user's runtime
+# directory out of it.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+timeout 240 dbus-run-session -- "$python" "$here/read_through_atspi.py" "$app" "$scan"

@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Reads the calculator the way a screen reader does: from another process,
+through the AT-SPI accessibility bus.
+
+    read_through_atspi.py <TorvelAngle> <torvel-scan>
+
+Runs inside a D-Bus session of its own and on an X server (accessibility.sh
+provides both). Starts the program with Qt's accessibility bridge on, checks
+that every numeric field is named by its label and described by its hint,
+that the windows and buttons have names, presses "Run" through the button's
+accessible action, and reads the whole results table cell by cell and its
+column headers, comparing every text with what torvel-scan prints for the
+same (default) settings. Every wait has a deadline.
+"""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+MAIN_TITLE = "Torvel Chain Calculator"
+RESULTS_TITLE = "Torvel Chain Angle Output"
+# Caption of each field's label, and the default the field shows.
+FIELDS = {
+    "First Untwisted Chain Length": "30",
+    "Last Untwisted Chain Length": "180",
+    "Revolutions Test Count": "40000",
+    "Threshold Collision Angle (x10^-8)": "1000",
+    "Links in Untwisted Chain": "1",
+    "Collision Angle": "2",
+    "Elapsed Time Between Contact": "2",
+    "Torvel Revolutions Between Contact": "1",
+}
+
+step = 0
+
+
+def ok(what):
+    global step
+    step += 1
+    print(f"[atspi] ok {step} - {what}", flush=True)
+
+
+def fail(what):
+    print(f"[atspi] FAIL - {what}", file=sys.stderr, flush=True)
+    sys.exit(1)
+
+
+def wait_for(probe, what, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            found = probe()
+        except Exception:  # the program may still be building its tree
+            found = None
+        if found:
+            return found
+        time.sleep(0.2)
+    fail(f"timed out after {seconds} s waiting for {what}")
+
+
+def children(acc):
+    return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+
+
+def descendants(acc, role):
+    """Every object below acc with the role, in tree order (tables are not
+    entered: their cells are read through the table itself)."""
+    found = []
+    for child in children(acc):
+        if child is None:
+            continue
+        if child.getRole() == role:
+            found.append(child)
+        if child.getRole() != pyatspi.ROLE_TABLE:
+            found.extend(descendants(child, role))
+    return found
+
+
+def window_named(title):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in children(desktop):
+        if app is None:
+            continue
+        for window in children(app):
+            if window is not None and window.name == title:
+                return window
+    return None
+
+
+# A scan that fills the table: forty results, most of them scrolled out of
+# view at first. Field caption, value typed, torvel-scan's option.
+FULL_SCAN = [
+    ("Links in Untwisted Chain", "1", "--links-weight"),
+    ("Collision Angle", "1", "--angle-weight"),
+    ("Elapsed Time Between Contact", "1", "--time-weight"),
+    ("Torvel Revolutions Between Contact", "1", "--cycles-weight"),
+    ("First Untwisted Chain Length", "4", "--first"),
+    ("Last Untwisted Chain Length", "60", "--last"),
+    ("Revolutions Test Count", "20000", "--revs"),
+    ("Threshold Collision Angle (x10^-8)", "5000", "--threshold"),
+]
+
+
+def expected_table(scan, options=()):
+    out = subprocess.run([scan, *options], check=True, capture_output=True, text=True).stdout
+    return [line.split("\t") for line in out.split("\n") if line]
+
+
+def check_fields(main):
+    entries = descendants(main, pyatspi.ROLE_TEXT)
+    names = sorted(e.name for e in entries)
+    if names != sorted(FIELDS):
+        fail(f"field names {names}, expected {sorted(FIELDS)}")
+    for entry in entries:
+        text = entry.queryText()
+        shown = text.getText(0, text.characterCount)
+        if shown != FIELDS[entry.name]:
+            fail(f"field '{entry.name}' shows '{shown}', expected '{FIELDS[entry.name]}'")
+        description = entry.description
+        if not description.startswith("Allowed Maximum") or \
+                not description.endswith("Press F1 for help on this field."):
+            fail(f"field '{entry.name}' is described as {description!r}, not by its hint")
+    ok("the eight fields are named by their labels, show their defaults and are described by their hints")
+
+
+def enter_full_scan(main):
+    """Writes each field as assistive technology can (focus, new text) and
+    moves the focus on, so that the window takes the value as the field is
+    left."""
+    # With no window manager on this X server nothing activates the main
+    # window again once the results window has gone: do it as a click would.
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{MAIN_TITLE}$",
+                    "windowfocus", "--sync"], check=True, timeout=10)
+    entries = {e.name: e for e in descendants(main, pyatspi.ROLE_TEXT)}
+    for caption, value, _ in FULL_SCAN:
+        entry = entries[caption]
+        entry.queryComponent().grabFocus()
+        wait_for(lambda: entry.getState().contains(pyatspi.STATE_FOCUSED), f"the focus in '{caption}'", 10)
+        entry.queryEditableText().setTextContents(value)
+    help_button = [b for b in descendants(main, pyatspi.ROLE_PUSH_BUTTON) if b.name == "Help"][0]
+    help_button.queryComponent().grabFocus()
+    wait_for(lambda: help_button.getState().contains(pyatspi.STATE_FOCUSED), "the focus on 'Help'", 10)
+
+
+def press(main, caption):
+    buttons = [b for b in descendants(main, pyatspi.ROLE_PUSH_BUTTON) if b.name == caption]
+    if len(buttons) != 1:
+        fail(f"{len(buttons)} buttons named '{caption}'")
+    action = buttons[0].queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Press" not in names:
+        fail(f"button '{caption}' offers no press action: {names}")
+    action.doAction(names.index("Press"))
+
+
+def check_table(results, expected):
+    tables = descendants(results, pyatspi.ROLE_TABLE)
+    if len(tables) != 1:
+        fail(f"{len(tables)} tables in the results window")
+    table = tables[0].queryTable()
+    header, rows = expected[0], expected[1:]
+    if (table.nRows, table.nColumns) != (len(rows), len(header)):
+        fail(f"table of {table.nRows} x {table.nColumns}, expected {len(rows)} x {len(header)}")
+    for c, text in enumerate(header):
+        cell = table.getColumnHeader(c)
+        if cell is None or cell.name != text:
+            fail(f"column {c} header {None if cell is None else cell.name!r}, expected {text!r}")
+    for r, row in enumerate(rows):
+        for c, text in enumerate(row):
+            cell = table.getAccessibleAt(r, c)
+            if cell is None or cell.name != text:
+                fail(f"cell ({r}, {c}) reads {None if cell is None else cell.name!r}, expected {text!r}")
+    ok(f"the results table reads {len(rows)} rows of {len(header)} cells under their column headers, "
+       f"every text as torvel-scan prints it")
+
+
+def main():
+    if len(sys.argv) != 3:
+        fail("usage: read_through_atspi.py <TorvelAngle> <torvel-scan>")
+    app, scan = sys.argv[1], sys.argv[2]
+    expected = expected_table(scan)
+    if len(expected) < 2:
+        fail("torvel-scan gives no results for the default settings")
+
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
+    program = subprocess.Popen([app], env=env)
+    try:
+        main_window = wait_for(lambda: window_named(MAIN_TITLE), f"a window named '{MAIN_TITLE}'")
+        ok("the main window is named by its title")
+        check_fields(main_window)
+        buttons = sorted(b.name for b in descendants(main_window, pyatspi.ROLE_PUSH_BUTTON))
+        if buttons != ["Defaults", "Exit", "Help", "Run"]:
+            fail(f"buttons named {buttons}")
+        ok("the four buttons are named by their captions")
+
+        press(main_window, "Run")
+        results = wait_for(lambda: window_named(RESULTS_TITLE), f"a window named '{RESULTS_TITLE}'")
+        ok("Run, pressed through its accessible action, opens the named results window")
+        buttons = sorted(b.name for b in descendants(results, pyatspi.ROLE_PUSH_BUTTON))
+        if buttons != ["Copy to Clipboard", "Exit"]:
+            fail(f"results window buttons named {buttons}")
+        check_table(results, expected)
+
+        # Close the first results window through its own "Exit"; the next
+        # Run's window is then the only one with the title.
+        press(results, "Exit")
+        wait_for(lambda: window_named(RESULTS_TITLE) is None, "the results window to close")
+        enter_full_scan(main_window)
+        ok("the fields take new values written through assistive technology")
+        press(main_window, "Run")
+        results = wait_for(lambda: window_named(RESULTS_TITLE), f"a window named '{RESULTS_TITLE}'")
+        full = expected_table(scan, [arg for caption, value, option in FULL_SCAN for arg in (option, value)])
+        if len(full) != 41:
+            fail(f"torvel-scan gives {len(full) - 1} results for the full scan, not 40")
+        check_table(results, full)
+    finally:
+        program.terminate()
+        try:
+            program.wait(10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+
+
+if __name__ == "__main__":
+    main()
