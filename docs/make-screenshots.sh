@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the screenshots in docs/: the main window at start-up and a results
-# window with a full table (40 results), each at 96 and at 192 dots per inch.
+# window with a full table (40 results), each at 96, at 120 (the layout's design
+# density, where every control sits at its designed pixels) and at 192 dots
+# per inch.
 #
 #   docs/make-screenshots.sh [build directory]     (default: build)
 #
@@ -90,4 +92,5 @@ screenshots_at() {
 }
 
 screenshots_at 96 1280x1024
+screenshots_at 120 1600x1280
 screenshots_at 192 2560x2048
