@@ -324,6 +324,26 @@ private:
         return FForm;
     }
 
+    // Leaves `field` with Tab while a timer answers the error boxes that
+    // follow: `look` sees each box before its OK button is clicked.
+    void TabOutAnsweringBoxes(TEditNum* field, const std::function<void(QMessageBox*)>& look)
+    {
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            look(box);
+            box->button(QMessageBox::Ok)->click();
+        });
+        Watchdog->Expecting = true;
+        answer.start(20);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        answer.stop();
+        Watchdog->Expecting = false;
+    }
+
     static bool Reactivate(QWidget* window)
     {
         window->activateWindow();
@@ -766,24 +786,13 @@ private slots:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         int boxes = 0;
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
+        TabOutAnsweringBoxes(field, [&](QMessageBox* box) {
             ++boxes;
             text = box->text();
             title = box->windowTitle();
             icon = box->icon();
             buttons = box->standardButtons();
-            box->button(QMessageBox::Ok)->click();
         });
-        Watchdog->Expecting = true;
-        answer.start(20);
-        QTest::keyClick(field, Qt::Key_Tab);
-        QCoreApplication::processEvents();
-        answer.stop();
-        Watchdog->Expecting = false;
 
         QCOMPARE(boxes, 1);
         QCOMPARE(text, QStringLiteral("'' is not a valid floating point value."));
@@ -829,24 +838,13 @@ private slots:
 
         QString shown;
         std::optional<Qt::TextFormat> format;
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
+        TabOutAnsweringBoxes(field, [&](QMessageBox* box) {
             for (QLabel* label : box->findChildren<QLabel*>())
                 if (label->text().contains(QStringLiteral("abc"))) {
                     shown = label->text();
                     format = label->textFormat();
                 }
-            box->button(QMessageBox::Ok)->click();
         });
-        Watchdog->Expecting = true;
-        answer.start(20);
-        QTest::keyClick(field, Qt::Key_Tab);
-        QCoreApplication::processEvents();
-        answer.stop();
-        Watchdog->Expecting = false;
 
         QCOMPARE(shown, QStringLiteral("'<b>12</b><br>abc' is not a valid floating point value."));
         QVERIFY(format.has_value());
