@@ -70,10 +70,12 @@ class TStringGridCell : public QAccessibleInterface, public QAccessibleTableCell
     for (int r = 0; isValid() && r < FGrid->FixedRows(); ++r) cells << Table()->GridCell(FCol, r);
     return cells;
   }
+  // The fixed columns' cells of the row, for every cell of the row, those
+  // cells themselves included: a reader asks the first cell of a row for the
+  // row's header.
   QList<QAccessibleInterface*> rowHeaderCells() const override {
     QList<QAccessibleInterface*> cells;
-    if (!isValid() || FCol < FGrid->FixedCols()) return cells;
-    for (int c = 0; c < FGrid->FixedCols(); ++c) cells << Table()->GridCell(c, FRow);
+    for (int c = 0; isValid() && c < FGrid->FixedCols(); ++c) cells << Table()->GridCell(c, FRow);
     return cells;
   }
   int columnIndex() const override { return FCol; }

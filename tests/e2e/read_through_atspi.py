@@ -10,7 +10,7 @@ that every numeric field is named by its label and described by its hint,
 that the windows and buttons have names, presses "Run" through the button's
 accessible action, and reads the whole results table cell by cell and its
 column headers, comparing every text with what torvel-scan prints for the
-same (default) settings. Every wait has a deadline.
+same settings: the defaults, a scan with forty results and one without. Every wait has a deadline.
 """
 import os
 import subprocess
@@ -102,6 +102,14 @@ FULL_SCAN = [
     ("Threshold Collision Angle (x10^-8)", "5000", "--threshold"),
 ]
 
+# A scan without results: the table is its header row alone, an ordinary row.
+EMPTY_SCAN = [
+    ("First Untwisted Chain Length", "100", "--first"),
+    ("Last Untwisted Chain Length", "100", "--last"),
+    ("Revolutions Test Count", "100", "--revs"),
+    ("Threshold Collision Angle (x10^-8)", "100", "--threshold"),
+]
+
 
 def expected_table(scan, options=()):
     out = subprocess.run([scan, *options], check=True, capture_output=True, text=True).stdout
@@ -125,7 +133,7 @@ def check_fields(main):
     ok("the eight fields are named by their labels, show their defaults and are described by their hints")
 
 
-def enter_full_scan(main):
+def enter_fields(main, settings):
     """Writes each field as assistive technology can (focus, new text) and
     moves the focus on, so that the window takes the value as the field is
     left."""
@@ -134,7 +142,7 @@ def enter_full_scan(main):
     subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{MAIN_TITLE}$",
                     "windowfocus", "--sync"], check=True, timeout=10)
     entries = {e.name: e for e in descendants(main, pyatspi.ROLE_TEXT)}
-    for caption, value, _ in FULL_SCAN:
+    for caption, value, _ in settings:
         entry = entries[caption]
         entry.queryComponent().grabFocus()
         wait_for(lambda: entry.getState().contains(pyatspi.STATE_FOCUSED), f"the focus in '{caption}'", 10)
@@ -160,20 +168,26 @@ def check_table(results, expected):
     if len(tables) != 1:
         fail(f"{len(tables)} tables in the results window")
     table = tables[0].queryTable()
-    header, rows = expected[0], expected[1:]
+    # Without results the header row is an ordinary row and heads nothing.
+    header, rows = (expected[0], expected[1:]) if len(expected) > 1 else ([None] * len(expected[0]), expected)
     if (table.nRows, table.nColumns) != (len(rows), len(header)):
         fail(f"table of {table.nRows} x {table.nColumns}, expected {len(rows)} x {len(header)}")
     for c, text in enumerate(header):
         cell = table.getColumnHeader(c)
-        if cell is None or cell.name != text:
-            fail(f"column {c} header {None if cell is None else cell.name!r}, expected {text!r}")
+        name = None if cell is None else cell.name
+        if name != text:
+            fail(f"column {c} header {name!r}, expected {text!r}")
     for r, row in enumerate(rows):
+        cell = table.getRowHeader(r)
+        if cell is None or cell.name != row[0]:
+            fail(f"row {r} header {None if cell is None else cell.name!r}, expected {row[0]!r}")
         for c, text in enumerate(row):
             cell = table.getAccessibleAt(r, c)
             if cell is None or cell.name != text:
                 fail(f"cell ({r}, {c}) reads {None if cell is None else cell.name!r}, expected {text!r}")
-    ok(f"the results table reads {len(rows)} rows of {len(header)} cells under their column headers, "
-       f"every text as torvel-scan prints it")
+    headed = "under their column headers" if len(expected) > 1 else "without column headers"
+    ok(f"the results table reads {len(rows)} rows of {len(header)} cells {headed}, "
+       f"each row headed by its first cell, every text as torvel-scan prints it")
 
 
 def main():
@@ -203,18 +217,19 @@ def main():
             fail(f"results window buttons named {buttons}")
         check_table(results, expected)
 
-        # Close the first results window through its own "Exit"; the next
-        # Run's window is then the only one with the title.
-        press(results, "Exit")
-        wait_for(lambda: window_named(RESULTS_TITLE) is None, "the results window to close")
-        enter_full_scan(main_window)
-        ok("the fields take new values written through assistive technology")
-        press(main_window, "Run")
-        results = wait_for(lambda: window_named(RESULTS_TITLE), f"a window named '{RESULTS_TITLE}'")
-        full = expected_table(scan, [arg for caption, value, option in FULL_SCAN for arg in (option, value)])
-        if len(full) != 41:
-            fail(f"torvel-scan gives {len(full) - 1} results for the full scan, not 40")
-        check_table(results, full)
+        for settings, results_expected in ((FULL_SCAN, 40), (EMPTY_SCAN, 0)):
+            # Close the last results window through its own "Exit"; the next
+            # Run's window is then the only one with the title.
+            press(results, "Exit")
+            wait_for(lambda: window_named(RESULTS_TITLE) is None, "the results window to close")
+            enter_fields(main_window, settings)
+            ok("the fields take new values written through assistive technology")
+            press(main_window, "Run")
+            results = wait_for(lambda: window_named(RESULTS_TITLE), f"a window named '{RESULTS_TITLE}'")
+            table = expected_table(scan, [arg for caption, value, option in settings for arg in (option, value)])
+            if len(table) != results_expected + 1:
+                fail(f"torvel-scan gives {len(table) - 1} results, not {results_expected}")
+            check_table(results, table)
     finally:
         program.terminate()
         try:

@@ -252,11 +252,9 @@ class OutputTest : public QObject {
           QCOMPARE(headers[0]->role(), QAccessible::ColumnHeader);
           QCOMPARE(headers[0]->text(QAccessible::Name), table[0][c]);
         }
-        if (c > 0) {  // the row is named by its Normal cell
-          const QList<QAccessibleInterface*> rowHeaders = ci->rowHeaderCells();
-          QCOMPARE(rowHeaders.size(), 1);
-          QCOMPARE(rowHeaders[0]->text(QAccessible::Name), table[r + headerRows][0]);
-        }
+        const QList<QAccessibleInterface*> rowHeaders = ci->rowHeaderCells();  // the row's Normal cell
+        QCOMPARE(rowHeaders.size(), 1);
+        QCOMPARE(rowHeaders[0], t->cellAt(r, 0));
       }
     QVERIFY(!t->cellAt(rows, 0));
     QVERIFY(!t->cellAt(0, 6));
