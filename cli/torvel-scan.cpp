@@ -4,6 +4,7 @@
 
 #include "ResultTable.h"
 #include "TorvelAngleCalc.h"
+#include "TorvelVersion.h"
 
 #include <cerrno>
 #include <clocale>
@@ -37,7 +38,8 @@ Options (defaults and ranges as in the calculator's main window):
   --threads N        threads for the scan, 1..1024 (default: one per core;
                      the table is the same for every count)
   --crlf             end lines with CR LF instead of LF
-  --help             show this text
+  -h, --help         show this text and exit
+  --version          show the version and exit
 
 Exit status: 0 on success, 1 when the scan fails, 2 on bad input.
 )";
@@ -154,10 +156,15 @@ int main(int argc, char** argv)
                     throw TBadInput{std::string(arg) + " takes no value"};
             };
 
-            if (arg == "--help") {
+            if (arg == "--help" || arg == "-h") {
                 noValue();
                 std::fputs(Usage, stdout);
-                return 0;
+                return std::fflush(stdout) == 0 ? 0 : 1;
+            }
+            if (arg == "--version") {
+                noValue();
+                std::fputs(torvel::VersionText("torvel-scan").c_str(), stdout);
+                return std::fflush(stdout) == 0 ? 0 : 1;
             }
             if (arg == "--crlf") {
                 noValue();

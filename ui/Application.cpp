@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "ErrorReport.h"
+#include "TorvelVersion.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -26,7 +27,15 @@ int& BeforeApplication(int& argc)
 
 }  // namespace
 
-TTorvelApplication::TTorvelApplication(int& argc, char** argv) : QApplication(BeforeApplication(argc), argv) {}
+TTorvelApplication::TTorvelApplication(int& argc, char** argv) : QApplication(BeforeApplication(argc), argv)
+{
+    // The name matches the desktop entry's StartupWMClass (Qt makes it the
+    // window class on X11); the desktop file name is the Wayland app id. No
+    // display name: Qt would append it to every window title.
+    setApplicationName(QString::fromLatin1(torvel::CommandName));
+    setApplicationVersion(QString::fromLatin1(torvel::Version));
+    setDesktopFileName(QString::fromLatin1(torvel::DesktopId));
+}
 
 bool TTorvelApplication::notify(QObject* receiver, QEvent* event)
 {

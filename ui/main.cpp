@@ -1,11 +1,19 @@
 // The program: the application, its main window and the event loop. The
-// program reads no command line and no file.
+// program reads no file, and of its command line only --help and --version.
 #include "Application.h"
+#include "CommandLine.h"
 #include "TorvelAngleUnit.h"
 
 int main(int argc, char** argv)
 {
-    TTorvelApplication application(argc, argv);
+    if (const std::optional<int> status = torvel::AnswerCommandLine(argc, argv, stdout, stderr))
+        return *status;
+    // Qt is handed the program's name alone, so that its own options (-style,
+    // -platform, -reverse, ...) cannot change the program from outside.
+    char fallbackName[] = "TorvelAngle";
+    char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    int qtArgc = 1;
+    TTorvelApplication application(qtArgc, qtArgv);
     LoadWindowFonts();
     InstallMessageBoxReporter();
 

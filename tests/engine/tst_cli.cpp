@@ -15,9 +15,11 @@ struct TRun {
     QByteArray out, err;
 };
 
-TRun Scan(const QStringList& arguments)
+TRun Scan(const QStringList& arguments, const QString& outputFile = {})
 {
     QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     process.start(QStringLiteral(TORVEL_SCAN), arguments);
     TRun run;
     if (!process.waitForFinished(120000))
@@ -126,6 +128,7 @@ private slots:
         QTest::newRow("threshold below its range") << QStringList{"--threshold", "99.99"} << "--threshold";
         QTest::newRow("threshold that is no number") << QStringList{"--threshold", "inf"} << "--threshold";
         QTest::newRow("value on a flag") << QStringList{"--crlf=yes"} << "--crlf";
+        QTest::newRow("value on --version") << QStringList{"--version=2"} << "--version";
         QTest::newRow("huge whole number") << QStringList{"--first", "99999999999999999999999"} << "--first";
     }
     void bad_input_is_refused_with_one_line()
@@ -153,6 +156,45 @@ private slots:
         for (const char* option : {"--first", "--last", "--revs", "--threshold", "--angle-weight",
                                    "--links-weight", "--time-weight", "--cycles-weight", "--crlf", "--threads"})
             QVERIFY2(run.out.contains(option), option);
+    }
+
+    // Help and version end the program before any scan: no table follows.
+    void help_and_version_answer_alone_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("startsWith");
+        QTest::newRow("-h") << QStringList{"-h"} << QByteArray("Usage: torvel-scan [options]\n");
+        QTest::newRow("--help after a setting")
+            << QStringList{"--first", "40", "--help"} << QByteArray("Usage: torvel-scan [options]\n");
+        QTest::newRow("--version")
+            << QStringList{"--version"} << QByteArray("torvel-scan (Torvel Chain Calculator) " TORVEL_VERSION "\n");
+        QTest::newRow("--version before a bad option")
+            << QStringList{"--version", "--frist"} << QByteArray("torvel-scan (Torvel Chain Calculator) " TORVEL_VERSION "\n");
+    }
+    void help_and_version_answer_alone()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, startsWith);
+        const TRun run = Scan(arguments);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY2(run.out.startsWith(startsWith), run.out.constData());
+        QVERIFY(!run.out.contains(Header));
+        if (arguments.contains("-h"))
+            QCOMPARE(run.out, Scan({"--help"}).out);
+    }
+
+    void help_and_version_fail_on_a_full_disk_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("help") << "--help";
+        QTest::newRow("version") << "--version";
+    }
+    void help_and_version_fail_on_a_full_disk()
+    {
+        QFETCH(QString, option);
+        const TRun run = Scan({option}, QStringLiteral("/dev/full"));
+        QCOMPARE(run.status, 1);
     }
 };
 
