@@ -25,7 +25,9 @@ Scans chains of revolving torvels for contacts with a small collision angle
 and prints the best forty, ranked by stability measure, as tab-separated text
 (header line first).
 
-Options (defaults and ranges as in the calculator's main window):
+The options carry the calculator's main window's defaults and ranges.
+
+Options:
   --first N          First Untwisted Chain Length, 4..1200 (30)
   --last N           Last Untwisted Chain Length, 3..2000 (180)
   --revs N           Revolutions Test Count, 100..1000000 (40000)

@@ -22,6 +22,8 @@ TORVEL_PACKAGES=(
   # accessibility end-to-end test: a D-Bus session, the accessibility bus and
   # registry, a reader through AT-SPI
   dbus-daemon at-spi2-core python3-pyatspi
+  # man pages, icons, the Debian package and the checks of the installed tree
+  help2man librsvg2-bin dpkg-dev file man-db desktop-file-utils appstream
 )
 
 torvel_install_missing() {
