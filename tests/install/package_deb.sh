@@ -3,7 +3,8 @@
 # dpkg-deb: its files are the installed tree under /usr, owned by root, with
 # stripped programs; its fields name section, maintainer and description;
 # its dependencies are the libraries the programs link (found by
-# dpkg-shlibdeps) plus Qt's window-system plugins; the programs it holds run.
+# dpkg-shlibdeps) plus Qt's window-system plugins; the programs it holds run;
+# copyright and changelog are where Debian looks for them.
 #
 #   package_deb.sh <build-dir> <source-dir>
 set -uo pipefail
@@ -11,7 +12,7 @@ build=${1:?usage: $0 <build-dir> <source-dir>}
 source=${2:?usage: $0 <build-dir> <source-dir>}
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
-need_tools cpack dpkg-deb dpkg-shlibdeps file
+need_tools cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file
 
 cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 \
   || { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
@@ -79,5 +80,11 @@ copyright="$work/root/usr/share/doc/torvel-chain-calculator/copyright"
 grep -q '^License: GPL-3.0-or-later$' "$copyright" || fail "copyright names no GPL-3.0-or-later"
 grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "copyright does not point at the licence text"
 ok "copyright file names GPL-3.0-or-later"
+
+zcat "$work/root/usr/share/doc/torvel-chain-calculator/changelog.Debian.gz" >"$work/changelog" \
+  || fail "no changelog.Debian.gz"
+logged=$(dpkg-parsechangelog --file "$work/changelog" --show-field Version) || fail "dpkg cannot read the changelog"
+[ "$logged" = "$(field Version)" ] || fail "the changelog's latest version is $logged, the package's $(field Version)"
+ok "changelog.Debian.gz: dpkg reads it, latest entry $logged"
 
 say "all $step checks passed"
