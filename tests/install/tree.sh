@@ -5,7 +5,7 @@
 # tree's prints, man pages that describe every option of --help, and the
 # bash completion offering the same options.
 #
-#   install_tree.sh <build-dir> <source-dir>
+#   tree.sh <build-dir> <source-dir>
 set -uo pipefail
 build=${1:?usage: $0 <build-dir> <source-dir>}
 source=${2:?usage: $0 <build-dir> <source-dir>}
