@@ -147,19 +147,9 @@ say "reference tables: defaults $(wc -l <"$work/expected1") lines, second settin
 
 # --- X server -------------------------------------------------------------------
 
-# -displayfd: the server picks a free display number and writes it once it
-# accepts connections.
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -dpi 96 \
-  9>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-deadline=$(( $(now_ms) + 20000 ))
-until grep -q '[0-9]' "$work/display" 2>/dev/null; do
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-  [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb did not report its display within 20 s"
-  sleep 0.1
-done
-export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
-unset WAYLAND_DISPLAY
+# shellcheck source=xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb "$work" || fail "$xvfb_error"
 say "Xvfb on display $DISPLAY"
 
 # Some text of another program on the clipboard before the first copy; the

@@ -48,18 +48,9 @@ wait_window() {  # wait_window TITLE: the id of a visible window with that title
   timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }
 
-# -displayfd: the server picks a free display number and writes it once it
-# accepts connections.
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -dpi 96 9>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-deadline=$(( $(now_ms) + 20000 ))
-until grep -q '[0-9]' "$work/display" 2>/dev/null; do
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-  [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb did not report its display within 20 s"
-  sleep 0.1
-done
-export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
-unset WAYLAND_DISPLAY
+# shellcheck source=../e2e/xvfb.sh
+source "$(dirname "$0")/../e2e/xvfb.sh"
+start_xvfb "$work" || fail "$xvfb_error"
 say "Xvfb on display $DISPLAY"
 
 # Starts the installed command from / with options Qt would obey if it saw
