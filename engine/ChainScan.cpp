@@ -1,6 +1,7 @@
 #include "ContactScan.h"
 
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 
 // One copy of the screen per vector width, chosen when the program loads.
@@ -71,7 +72,10 @@ void TChainScan::Prepare(const TChainConstants& c)
     FRepeats.Clear();
     FFound.clear();
     FFaulted = false;
-    FLinksFactor = 1000 * Power(double(c.J) * CL, FSettings.Weights.Links);
+    if (FSettings.Examine == TExamine::Screened) {
+        TFlagsKept kept;
+        FLinksFactor = 1000 * Power(double(c.J) * CL, FSettings.Weights.Links);
+    }
 }
 
 namespace {
@@ -89,7 +93,10 @@ constexpr int ScreenCapacity = 256;
 // the angle in radians, 1e-9 relative and 1e-5 absolute on the angle, 1e-12
 // relative on the measure) are far wider than every rounding error involved:
 // of the doubles (about 1e-15 here), of the extended arithmetic and of atan.
-// So a contact it rejects would have failed the exact test too.
+// So a contact it rejects would have failed the exact test too. That holds
+// while every product of the measure's bound stays inside the doubles' normal
+// range, where each is rounded by a relative 1e-16 at most: the calculator
+// uses the screen only for weights that keep it there (see ScreenFits).
 TORVEL_VECTOR_CLONES
 void ScreenBatch(int count, const double* rab, const double* t, double* circle, double* work,
                  double* maybe, double x, double inverseAB, double threshold, double limitUp,
@@ -138,17 +145,16 @@ void ScreenBatch(int count, const double* rab, const double* t, double* circle, 
 void TChainScan::Screen(const TChainConstants& c, int count)
 {
     static_assert(Batch <= ScreenCapacity);
-    const Extended limit = FSettings.MeasureLimit;
-    double limitUp = static_cast<double>(limit);
-    if (static_cast<Extended>(limitUp) < limit)
-        limitUp = std::nextafter(limitUp, HUGE_VAL);
+    TFlagsKept kept;
+    const double limitUp = DoubleNotBelow(FSettings.MeasureLimit);
+    const double threshold = DoubleNotBelow(FSettings.AngleThreshold);
     for (int i = 0; i < count; ++i) {
         FScreenRab[i] = static_cast<double>(Round(FBatchM[i] * c.AB));
         FScreenT[i] = static_cast<double>(FBatchT[i]);
     }
     ScreenBatch(count, FScreenRab, FScreenT, FScreenCircle, FScreenWork, FMaybe,
-                static_cast<double>(c.Tangent), 1 / static_cast<double>(c.AB),
-                static_cast<double>(FSettings.AngleThreshold), limitUp, FLinksFactor, FSettings.Weights);
+                static_cast<double>(c.Tangent), 1 / static_cast<double>(c.AB), threshold,
+                limitUp, FLinksFactor, FSettings.Weights);
 }
 
 // Every contact goes through the repeat table, in scan order: the table
@@ -161,18 +167,17 @@ void TChainScan::Examine(const TChainConstants& c, int count)
     const Extended threshold = FSettings.AngleThreshold;
     const Extended limit = FSettings.MeasureLimit;
     const TMeasureWeights& w = FSettings.Weights;
-    // With weights that could make the measure overflow, every contact's
-    // measure is computed, so that the fault is raised where it arises.
-    const bool exact = FSettings.MeasureMayOverflow;
-    if (!exact)
+    const bool screened = FSettings.Examine == TExamine::Screened;
+    const bool everyContact = FSettings.Examine == TExamine::Literal;
+    if (screened)
         Screen(c, count);
 
     for (int i = 0; i < count; ++i) {
         const std::int64_t t = FBatchT[i];
-        const bool testRepeatLater = !exact && FRepeats.Full();
+        const bool testRepeatLater = screened && FRepeats.Full();
         if (!testRepeatLater && FRepeats.IsRepeatContact(t))
             continue;
-        if (!exact && FMaybe[i] == 0)
+        if (screened && FMaybe[i] == 0)
             continue;
         if (testRepeatLater && FRepeats.Repeats(t))
             continue;
@@ -180,11 +185,16 @@ void TChainScan::Examine(const TChainConstants& c, int count)
         const Extended te = static_cast<Extended>(t);
         const Extended angle = (std::atan(Round(m * c.AB) / te) - c.F) * 1e8L;
         const Extended circle = Round(m);
-        const Extended stability = StabilityMeasureOf(w, c.J, angle, te, circle);
-        if (!(stability < limit && angle >= 0 && angle < threshold))
+        const Extended stability = CountedStabilityMeasure(w, c.J, angle, te, circle, FWork.MeasureProducts);
+        // A fault ends the scan at the contact where it arises: nothing
+        // computed from here on may be stored.
+        if (!screened && FaultRaised()) {
+            FFaulted = true;
+            return;
+        }
+        if (!everyContact && !(stability < limit && angle >= 0 && angle < threshold))
             continue;
-        // Nothing computed after a fault may be stored.
-        if (std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID) != 0) {
+        if (screened && FaultRaised()) {
             FFaulted = true;
             return;
         }

@@ -6,6 +6,7 @@
 
 #include "TorvelAngleCalc.h"
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,24 @@ inline constexpr Extended MeasureCL = 0.0072463768115942028985L;
 inline constexpr Extended MeasureCT = 0.000013432735576600174625L;
 inline constexpr Extended MeasureCC = 0.25L;
 
+// How the contacts of one chain length are examined.
+enum class TExamine {
+    // A quick screen in doubles first, and the exact test only for the
+    // contacts it passes; only contacts inside the acceptance bounds are
+    // handed on. For settings under which no fault can arise and the screen's
+    // doubles stay far inside their range.
+    Screened,
+    // Every contact's angle and measure in full, in scan order; a fault in the
+    // measure ends the chain length at that contact. Only contacts inside the
+    // acceptance bounds are handed on.
+    Exact,
+    // As Exact, but every contact that is no repeat is handed on, so that the
+    // ranking makes the duplicate test, the acceptance test and the rank
+    // search itself: with a bound or a list item that is not a number, their
+    // comparisons fault too.
+    Literal,
+};
+
 // Everything the scan of one chain length reads, copied once from the
 // calculator so that the workers never touch it.
 struct TScanSettings {
@@ -42,11 +61,13 @@ struct TScanSettings {
     Extended MeasureLimit = 0;
     Extended AngleThreshold = 0;
     TMeasureWeights Weights;
-    // Set when the weights are so large that the measure could overflow: then
-    // every contact's angle and measure are computed, so that the fault is
-    // raised wherever it arises.
-    bool MeasureMayOverflow = false;
+    TExamine Examine = TExamine::Screened;
 };
+
+// The stability measure as StabilityMeasureOf computes it, adding the number
+// of products it took to `products`.
+Extended CountedStabilityMeasure(const TMeasureWeights& weights, Extended links, Extended angle,
+                                 Extended time, Extended cycles, std::int64_t& products);
 
 enum class TPass { Shorter = 1, Longer = 2 };  // twisted length j - 1, then j + 1
 
@@ -136,15 +157,19 @@ struct TContact {
 };
 
 // Scans one chain length in one pass and hands every contact that passes the
-// fixed bounds (0 <= angle < threshold, measure below the limit) to `out`, in
-// scan order. Throws EMathError if a floating-point fault occurred before a
-// candidate or by the end of the chain length.
+// fixed bounds (0 <= angle < threshold, measure below the limit), or with
+// TExamine::Literal every contact that is no repeat, to `out`, in scan order.
+// Throws EMathError for a floating-point fault, after handing on exactly the
+// contacts that came before it.
 class TChainScan {
 public:
     explicit TChainScan(const TScanSettings& settings) : FSettings(settings) {}
 
     template <class Out>
     void Scan(TPass pass, std::int32_t j, Out&& out);
+
+    // What the scans of this object have done so far.
+    const TScanWork& Work() const { return FWork; }
 
 private:
     // The stepping loop only notes its contacts; they are examined in batches
@@ -172,6 +197,7 @@ private:
     alignas(64) double FMaybe[Batch];
     std::vector<TContact> FFound;
     bool FFaulted = false;  // a fault was seen; FFound holds what came before it
+    TScanWork FWork;
     // Per chain length: the part of the measure that depends on j alone, as
     // a double for the quick lower bound of the measure.
     double FLinksFactor = 0;
@@ -180,6 +206,33 @@ private:
 // Raises the fault that the floating-point status flags record, if any.
 void ThrowIfFaulted();
 void ClearFaults();
+bool FaultRaised();
+
+// Keeps the floating-point status flags as they were, for arithmetic that is
+// no part of the scan's own (screens, bounds, conversions to double): it may
+// neither raise a fault the scan would report nor clear one the scan raised.
+class TFlagsKept {
+public:
+    TFlagsKept();
+    ~TFlagsKept();
+    TFlagsKept(const TFlagsKept&) = delete;
+    TFlagsKept& operator=(const TFlagsKept&) = delete;
+
+private:
+    std::fexcept_t FSaved;
+};
+
+// Makes the compiler finish computing `value` here, before whatever follows
+// (such as putting the flags back), instead of moving it further down.
+template <class T>
+inline void KeepOrder(T& value)
+{
+    asm volatile("" : "+m"(value));
+}
+
+// The least double not below x, for bounds from above: +inf above the
+// doubles' range, the lowest double below it. Call it inside TFlagsKept.
+double DoubleNotBelow(Extended x);
 
 template <class Out>
 void TChainScan::Scan(TPass pass, std::int32_t j, Out&& out)
@@ -192,6 +245,7 @@ void TChainScan::Scan(TPass pass, std::int32_t j, Out&& out)
     TStepState state;
     while (!ChainDone(c, state)) {
         const int count = StepChain(c, FSettings.ContactTolerance, state, FBatchM, FBatchT, Batch);
+        FWork.Contacts += count;
         Examine(c, count);
         for (const TContact& found : FFound)
             out(found);

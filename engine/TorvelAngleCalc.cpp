@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -53,19 +55,73 @@ void TBestList::Delete(int index)
 
 using torvel::MeasureCA, torvel::MeasureCL, torvel::MeasureCT, torvel::MeasureCC;
 
+namespace {
+
+// Whether two extended values have the same bits (the 64-bit significand and
+// the sign and exponent); no floating-point comparison, so no flag.
+bool SameBits(Extended a, Extended b)
+{
+    static_assert(sizeof(Extended) >= 10);
+    unsigned char x[10], y[10];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return std::memcmp(x, y, sizeof x) == 0;
+}
+
+// s = (s x arg) x constant, `times` times, each product rounded.
+//
+// One round is a fixed function g of s alone: the same operands give the same
+// rounded results and raise the same flags (the rounding mode never changes).
+// Once a round gives back the value of two rounds before, s_(i+1) = s_(i-1),
+// the rounds from then on only repeat g(s_(i-1)) = s_i and g(s_i) = s_(i+1)
+// with the same operands, so every later value is s_i or s_(i+1) by the
+// parity of its round, and every flag they would raise has been raised
+// already (the flags are sticky). The remaining rounds are left out with the
+// value they would end on. This catches every state the long loops end up
+// in: 0 after an underflow (its sign alternating with a negative argument),
+// an infinity after an overflow, a NaN, and a value that rounding keeps
+// unchanged. A value still growing or shrinking goes on round by round.
+Extended RepeatProduct(Extended s, Extended arg, Extended constant, std::int32_t times,
+                       std::int64_t& products)
+{
+    if (times <= 0)
+        return s;
+    Extended before = s;
+    s = (s * arg) * constant;
+    ++products;
+    for (std::int32_t done = 1; done < times; ++done) {
+        const Extended next = (s * arg) * constant;
+        ++products;
+        if (SameBits(next, before))
+            return (times - done - 1) % 2 == 0 ? next : s;
+        before = s;
+        s = next;
+    }
+    return s;
+}
+
+}  // namespace
+
+namespace torvel {
+
+Extended CountedStabilityMeasure(const TMeasureWeights& weights, Extended links, Extended angle,
+                                 Extended time, Extended cycles, std::int64_t& products)
+{
+    Extended s = 1000;
+    s = RepeatProduct(s, angle, MeasureCA, weights.Angle, products);
+    s = RepeatProduct(s, links, MeasureCL, weights.Links, products);
+    s = RepeatProduct(s, time, MeasureCT, weights.Time, products);
+    s = RepeatProduct(s, cycles, MeasureCC, weights.Cycles, products);
+    return s;
+}
+
+}  // namespace torvel
+
 Extended StabilityMeasureOf(const TMeasureWeights& weights, Extended links, Extended angle,
                             Extended time, Extended cycles)
 {
-    Extended s = 1000;
-    for (std::int32_t i = 0; i < weights.Angle; ++i)
-        s = (s * angle) * MeasureCA;
-    for (std::int32_t i = 0; i < weights.Links; ++i)
-        s = (s * links) * MeasureCL;
-    for (std::int32_t i = 0; i < weights.Time; ++i)
-        s = (s * time) * MeasureCT;
-    for (std::int32_t i = 0; i < weights.Cycles; ++i)
-        s = (s * cycles) * MeasureCC;
-    return s;
+    std::int64_t products = 0;
+    return torvel::CountedStabilityMeasure(weights, links, angle, time, cycles, products);
 }
 
 Extended TTorvelCalc::StabilityMeasure(Extended links, Extended angle, Extended time,
@@ -83,6 +139,33 @@ namespace torvel {
 void ClearFaults()
 {
     std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+bool FaultRaised()
+{
+    return std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID) != 0;
+}
+
+TFlagsKept::TFlagsKept()
+{
+    std::fegetexceptflag(&FSaved, FE_ALL_EXCEPT);
+}
+
+TFlagsKept::~TFlagsKept()
+{
+    std::fesetexceptflag(&FSaved, FE_ALL_EXCEPT);
+}
+
+double DoubleNotBelow(Extended x)
+{
+    if (x > DBL_MAX)
+        return HUGE_VAL;
+    if (x < -DBL_MAX)
+        return -DBL_MAX;
+    double up = static_cast<double>(x);
+    if (static_cast<Extended>(up) < x)
+        up = std::nextafter(up, HUGE_VAL);
+    return up;
 }
 
 void ThrowIfFaulted()
@@ -139,11 +222,20 @@ namespace {
 using torvel::TContact;
 
 // Ranks contacts into the list in the order they are handed over: the
-// duplicate test against every item, the rank position and the capacity rule.
-// Contacts arrive already inside the fixed acceptance bounds.
+// duplicate test against every item, the acceptance bounds, the rank position
+// and the capacity rule, in that order. When the contacts come from a
+// TExamine::Literal scan the comparisons may fault (a bound or a list item that
+// is not a number); the fault is then raised before anything is stored.
+// Otherwise no comparison here can fault: every value is a number, and an
+// infinite item only compares.
 class TRanking {
 public:
-    TRanking(TBestList& list, std::int32_t capacity) : FList(list), FCapacity(capacity) {}
+    TRanking(TBestList& list, std::int32_t capacity, Extended limit, Extended threshold,
+             bool mayFault)
+        : FList(list), FCapacity(capacity), FLimit(limit), FThreshold(threshold),
+          FMayFault(mayFault)
+    {
+    }
 
     void Add(const TContact& c)
     {
@@ -151,8 +243,11 @@ public:
         const Extended angle = c.Angle;
         const Extended closeness = std::fabs(angle * 1e-7L);
         for (int i = 0; i < n; ++i)
-            if (std::fabs(angle - FList.Items(i).CollAngle) < closeness)
+            if (std::fabs(angle - FList.Items(i).CollAngle) < closeness) {
+                RaiseAnyFault();
                 return;
+            }
+        bool acceptable = c.Stability < FLimit && angle >= 0 && angle < FThreshold;
         const Extended size = std::fabs(c.Stability);
         int p = -1;
         for (int i = 0; i < n; ++i)
@@ -160,7 +255,10 @@ public:
                 p = i;
                 break;
             }
+        RaiseAnyFault();
         if (p < 0 && n == FCapacity)
+            acceptable = false;
+        if (!acceptable)
             return;
         if (n == FCapacity)
             FList.Delete(n - 1);
@@ -178,24 +276,48 @@ public:
     {
         if (FList.Count() != FCapacity || FCapacity <= 0)
             return HUGE_VAL;
+        torvel::TFlagsKept kept;
         Extended largest = 0;
-        for (int i = 0; i < FList.Count(); ++i)
-            largest = std::max(largest, std::fabs(FList.Items(i).Stability));
-        double bound = static_cast<double>(largest);
-        if (static_cast<Extended>(bound) < largest)
-            bound = std::nextafter(bound, HUGE_VAL);
+        for (int i = 0; i < FList.Count(); ++i) {
+            const Extended size = std::fabs(FList.Items(i).Stability);
+            if (size > largest)
+                largest = size;
+        }
+        double bound = torvel::DoubleNotBelow(largest);
+        torvel::KeepOrder(bound);
         return bound;
     }
 
 private:
+    void RaiseAnyFault() const
+    {
+        if (FMayFault)
+            torvel::ThrowIfFaulted();
+    }
+
     TBestList& FList;
     std::int32_t FCapacity;
+    Extended FLimit;
+    Extended FThreshold;
+    bool FMayFault;
 };
+
+// Whether a list item holds a value that is not a number, which makes the
+// duplicate test or the rank search fault when it reaches that item.
+bool HoldsNaN(const TBestList& list)
+{
+    torvel::TFlagsKept kept;
+    for (int i = 0; i < list.Count(); ++i)
+        if (std::isnan(list.Items(i).CollAngle) || std::isnan(list.Items(i).Stability))
+            return true;
+    return false;
+}
 
 // Conservative log2 of the largest measure the weights can produce, to tell
 // whether the measure could overflow for these settings.
 bool MeasureMayOverflow(const TMeasureWeights& w, std::int32_t start, std::int32_t finish)
 {
+    torvel::TFlagsKept kept;
     const double links = std::log2(std::max(std::fabs(double(start)), std::fabs(double(finish))) + 2);
     const double angle = 29 + 7;  // |angle| < pi x 10^8 < 2^29; CA < 2^7
     const double time = 64;       // elapsed time and revolutions stay below 2^64
@@ -204,6 +326,29 @@ bool MeasureMayOverflow(const TMeasureWeights& w, std::int32_t start, std::int32
     const double bits =
         10 + w0(w.Angle) * angle + w0(w.Links) * links + w0(w.Time) * time + w0(w.Cycles) * cycles;
     return bits > 16000;
+}
+
+// Whether the screen's bound of the measure stays inside the doubles' normal
+// range for these weights. Its factors, when not 0, lie within these decimal
+// exponents: the angle's share (angle bound x CA) within 10^-22 to 10^12 (the
+// bound is either 0 or at least the spacing of doubles near 1e-5, and the
+// angle is below pi x 10^9); elapsed time x CT within 10^-5 to 10^15 (times
+// from 1 to 2^63); the revolutions' bound x CC within 10^-18 to 10^19 (either
+// 0 or at least the spacing of doubles near 0.5, and below 2^64); the
+// links' share j x CL as the chain lengths give it. Every partial product lies
+// between the product of the factors' lows and that of their highs.
+bool ScreenFits(const TMeasureWeights& w, std::int32_t start, std::int32_t finish)
+{
+    torvel::TFlagsKept kept;
+    auto w0 = [](std::int32_t v) { return v > 0 ? double(v) : 0.0; };
+    const double links = std::log10(double(torvel::MeasureCL));
+    const double linksLow = std::log10(double(start)) + links;
+    const double linksHigh = std::log10(double(finish)) + links;
+    const double high = 3 + w0(w.Links) * std::max(0.0, linksHigh) + w0(w.Angle) * 12 +
+                        w0(w.Time) * 15 + w0(w.Cycles) * 19;
+    const double low = 3 + w0(w.Links) * std::min(0.0, linksLow) - w0(w.Angle) * 22 -
+                       w0(w.Time) * 5 - w0(w.Cycles) * 18;
+    return high < 280 && low > -280;
 }
 
 // A chain length j makes about revTestCount / j revolutions in each pass, and
@@ -227,6 +372,7 @@ constexpr double ParallelSteps = 2e5;
 
 void TTorvelCalc::Calculate()
 {
+    FWork = {};
     if (FBestList == nullptr)
         throw std::logic_error("Calculate needs a result list");
 
@@ -248,13 +394,32 @@ void TTorvelCalc::Calculate()
                             " is outside the scan's range: the product must lie within "
                             "-2147483648 to 2147483647");
 
+    // With a step limit above 0 every chain length takes a first step, and
+    // its contact test compares the tolerance: one that is not a number
+    // faults right there, before any contact.
+    if (FRevTestCount > 0 && std::isnan(FContactTolerance))
+        throw EInvalidOp();
+
     torvel::TScanSettings settings;
     settings.RevTestCount = FRevTestCount;
     settings.ContactTolerance = FContactTolerance;
     settings.MeasureLimit = FMeasureLimit;
     settings.AngleThreshold = FAngleThreshold;
     settings.Weights = {FAngleWeight, FLinksWeight, FTimeWeight, FCyclesWeight};
-    settings.MeasureMayOverflow = MeasureMayOverflow(settings.Weights, start, finish);
+
+    // Where a fault can arise: in the measure, for weights large enough to
+    // overflow it; in the ranking's comparisons, for a bound or a list item
+    // that is not a number. Nothing else in the scan can fault once the
+    // settings above hold: every value stepped, rounded or compared is a
+    // finite number well inside the ranges (an infinite tolerance, bound or
+    // list item only compares). A scan that may fault runs on one thread and
+    // examines every contact in full, so that it ends at the first fault.
+    const bool literal = std::isnan(FMeasureLimit) || std::isnan(FAngleThreshold) ||
+                         HoldsNaN(*FBestList);
+    const bool mayFault = literal || MeasureMayOverflow(settings.Weights, start, finish);
+    settings.Examine = literal                                      ? torvel::TExamine::Literal
+                       : ScreenFits(settings.Weights, start, finish) ? torvel::TExamine::Screened
+                                                                     : torvel::TExamine::Exact;
 
     // Tasks in the order of the sequential scan: the first pass for every
     // chain length, then the second.
@@ -265,22 +430,30 @@ void TTorvelCalc::Calculate()
         return std::pair{pass, static_cast<std::int32_t>(start + (i % lengths))};
     };
 
-    TRanking ranking(*FBestList, FBestCapacity);
+    TRanking ranking(*FBestList, FBestCapacity, FMeasureLimit, FAngleThreshold, literal);
 
     unsigned threads = FScanThreads > 0 ? unsigned(FScanThreads) : std::thread::hardware_concurrency();
     if (FScanThreads <= 0 && EstimatedSteps(FRevTestCount, start, finish) < ParallelSteps)
         threads = 1;  // too little work to be worth sharing out
+    if (mayFault)
+        threads = 1;
     threads = unsigned(std::clamp<std::int64_t>(threads, 1, tasks));
 
     if (threads == 1) {
         torvel::TChainScan scan(settings);
+        struct TRecordWork {
+            TScanWork& to;
+            const torvel::TChainScan& scan;
+            ~TRecordWork() { to = scan.Work(); }
+        } record{FWork, scan};
         for (std::int64_t i = 0; i < tasks; ++i) {
             const auto [pass, j] = taskOf(i);
             // A contact at or above the bound would be dropped by the ranking;
-            // skipping it saves the duplicate test against every item.
-            const Extended bound = static_cast<Extended>(ranking.DropBound());
+            // skipping it saves the duplicate test against every item. Not
+            // when the comparisons themselves may fault.
+            const Extended bound = literal ? HUGE_VALL : static_cast<Extended>(ranking.DropBound());
             scan.Scan(pass, j, [&](const TContact& c) {
-                if (std::fabs(c.Stability) < bound)
+                if (literal || std::fabs(c.Stability) < bound)
                     ranking.Add(c);
             });
         }
@@ -348,6 +521,17 @@ void TTorvelCalc::Calculate()
 
     auto worker = [&] {
         torvel::TChainScan scan(settings);
+        struct TAddWork {
+            TScanWork& to;
+            const torvel::TChainScan& scan;
+            std::mutex& mutex;
+            ~TAddWork()
+            {
+                const std::lock_guard lock(mutex);
+                to.Contacts += scan.Work().Contacts;
+                to.MeasureProducts += scan.Work().MeasureProducts;
+            }
+        } addWork{FWork, scan, mutex};
         std::vector<TContact> found;
         for (;;) {
             const std::int64_t i = next.fetch_add(1);

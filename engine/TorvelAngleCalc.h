@@ -34,8 +34,10 @@ public:
     EOverflow() : EMathError("Floating point overflow") {}
 };
 
-// Settings the scan cannot work with (they would fault part-way through);
-// raised before anything is stored.
+// Settings outside the scan's domain, refused before anything is stored: a
+// first chain length below 4 (length 1 divides by zero, length 3 has an
+// infinite base tangent), and a step limit (Revolutions Test Count x chain
+// length) outside the 32-bit signed range. No other setting is checked.
 class EScanSettings : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
@@ -83,9 +85,18 @@ struct TMeasureWeights {
 // S = 1000 x (angle / 0.008087279826)^Angle x (links / 138)^Links
 //        x (time / 74445)^Time x (cycles / 4)^Cycles,
 // built by repeated multiplication in that order, argument first, then the
-// constant, each product rounded to extended.
+// constant, each product rounded to extended. Any weight and any arguments:
+// the value and the floating-point flags raised are those of every product
+// taken, though the products stop once the rest could change neither.
 Extended StabilityMeasureOf(const TMeasureWeights& weights, Extended links, Extended angle,
                             Extended time, Extended cycles);
+
+// What one Calculate did: contacts the stepping noted, and products the
+// stability measure took for them. For tests and benchmarks.
+struct TScanWork {
+    std::int64_t Contacts = 0;
+    std::int64_t MeasureProducts = 0;
+};
 
 class TTorvelCalc {
 public:
@@ -127,11 +138,24 @@ public:
     Extended StabilityMeasure(Extended links, Extended angle, Extended time, Extended cycles) const;
 
     // Scans both pairings of every chain length from StartLoops to FinishLoops
-    // and ranks the contacts into FBestList (which it does not clear first).
-    // Throws EScanSettings for settings outside the scan's domain (before
-    // storing anything) and EMathError for a floating-point fault, in which
-    // case the list keeps what was stored before the fault.
+    // and ranks the contacts into FBestList. The list is not cleared first:
+    // the items already in it take part in the duplicate test and the ranking
+    // like the ones found.
+    //
+    // The setters accept any value and only two settings are checked, for a
+    // range that is not empty: a first chain length below 4, and Revolutions
+    // Test Count x chain length outside the 32-bit signed range, either of
+    // which throws EScanSettings before anything is stored. Every other
+    // setting (weights of any size or sign, a capacity of 0 or below, bounds,
+    // tolerance or list items that are infinite or not a number) is scanned as
+    // it stands: a floating-point fault of the scan's own arithmetic (an
+    // overflowing measure, a comparison with a value that is not a number)
+    // ends the scan where it arises and throws EMathError, with the list
+    // holding exactly what was stored before it. Exception and list are the
+    // same for every thread count.
     void Calculate();
+
+    const TScanWork& LastScanWork() const { return FWork; }
 
 private:
     std::int32_t FRevTestCount = 0;
@@ -147,6 +171,7 @@ private:
     std::int32_t FCyclesWeight = 0;
 
     int FScanThreads = 0;
+    TScanWork FWork;
 };
 
 // The program's one calculator, created by the main window before anything
