@@ -1,5 +1,6 @@
 #include "ReferenceScan.h"
 
+#include <cfenv>
 #include <cmath>
 
 namespace {
@@ -7,6 +8,17 @@ namespace {
 long double RoundE(long double x)
 {
     return static_cast<long double>(std::llrint(x));
+}
+
+constexpr int Faults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+
+// The flags raised once `value` has been computed (the empty statement keeps
+// the compiler from moving the computation past the test).
+template <class T>
+int FaultsAfter(T& value)
+{
+    asm volatile("" : "+m"(value));
+    return std::fetestexcept(Faults);
 }
 
 long double ContactTimes[201];
@@ -27,6 +39,7 @@ bool IsRepeatContact(long double x)
     return false;
 }
 
+// Stops at the first product that faults.
 long double Measure(const TReferenceSettings& s, long double x1, long double x2, long double x3,
                     long double x4)
 {
@@ -34,10 +47,10 @@ long double Measure(const TReferenceSettings& s, long double x1, long double x2,
     const long double CL = 0.0072463768115942028985L;
     const long double CT = 0.000013432735576600174625L;
     long double S = 1000;
-    for (int i = 0; i < s.angleWeight; ++i) S = (S * x2) * CA;
-    for (int i = 0; i < s.linksWeight; ++i) S = (S * x1) * CL;
-    for (int i = 0; i < s.timeWeight; ++i) S = (S * x3) * CT;
-    for (int i = 0; i < s.cyclesWeight; ++i) S = (S * x4) * 0.25L;
+    for (int i = 0; i < s.angleWeight; ++i) { S = (S * x2) * CA; if (FaultsAfter(S)) return S; }
+    for (int i = 0; i < s.linksWeight; ++i) { S = (S * x1) * CL; if (FaultsAfter(S)) return S; }
+    for (int i = 0; i < s.timeWeight; ++i) { S = (S * x3) * CT; if (FaultsAfter(S)) return S; }
+    for (int i = 0; i < s.cyclesWeight; ++i) { S = (S * x4) * 0.25L; if (FaultsAfter(S)) return S; }
     return S;
 }
 
@@ -46,6 +59,13 @@ long double Measure(const TReferenceSettings& s, long double x1, long double x2,
 TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list)
 {
     TReferenceEvents events;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    // Records the first fault, if one has been raised, and ends the scan.
+#define STOP_AT_FAULT(value)                                 \
+    if (const int raised = FaultsAfter(value); raised != 0) { \
+        events.fault = raised;                               \
+        return events;                                       \
+    }
     const long double pi = 3.141592653589793238462643383279502884L;
     for (int pass = 1; pass <= 2; ++pass) {
         if (s.last < s.first)
@@ -71,32 +91,51 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
                     t = t + static_cast<long double>(k);
                     m = (static_cast<long double>(k) * o) + m;
                 }
-                if (!(s.tolerance > std::fabs(d) * ab))
+                bool isContact = s.tolerance > std::fabs(d) * ab;
+                STOP_AT_FAULT(isContact);
+                if (!isContact)
                     continue;
+                ++events.contacts;
                 if (IsRepeatContact(t)) {
                     ++events.repeatsDropped;
                     continue;
                 }
                 const long double A = (atanl(RoundE(m * ab) / t) - f) * 1e8L;
-                const long double S = Measure(s, j, A, t, RoundE(m));
+                long double S = Measure(s, j, A, t, RoundE(m));
+                STOP_AT_FAULT(S);
                 bool duplicate = false;
-                for (int i = 0; i < list.Count(); ++i)
-                    if (std::fabs(A - list.Items(i).CollAngle) < std::fabs(A * 1e-7L)) {
+                for (int i = 0; i < list.Count(); ++i) {
+                    bool same = std::fabs(A - list.Items(i).CollAngle) < std::fabs(A * 1e-7L);
+                    STOP_AT_FAULT(same);
+                    if (same) {
                         duplicate = true;
                         break;
                     }
+                }
                 if (duplicate) {
-                    if (S < s.limit && A >= 0 && A < s.threshold)
+                    // Counting is no part of the scan: its comparison may not
+                    // leave a flag behind.
+                    std::fexcept_t flags;
+                    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+                    bool counted = S < s.limit && A >= 0 && A < s.threshold;
+                    FaultsAfter(counted);
+                    std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+                    if (counted)
                         ++events.duplicatesDropped;
                     continue;
                 }
-                bool acceptable = S < s.limit && A >= 0 && A < s.threshold;
+                bool accepts = S < s.limit && A >= 0 && A < s.threshold;
+                STOP_AT_FAULT(accepts);
+                bool acceptable = accepts;
                 int p = -1;
-                for (int i = 0; i < list.Count(); ++i)
-                    if (std::fabs(list.Items(i).Stability) > std::fabs(S)) {
+                for (int i = 0; i < list.Count(); ++i) {
+                    bool larger = std::fabs(list.Items(i).Stability) > std::fabs(S);
+                    STOP_AT_FAULT(larger);
+                    if (larger) {
                         p = i;
                         break;
                     }
+                }
                 if (p < 0 && list.Count() == s.capacity)
                     acceptable = false;
                 if (!acceptable)
@@ -112,5 +151,6 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
             }
         }
     }
+#undef STOP_AT_FAULT
     return events;
 }

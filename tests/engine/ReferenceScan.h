@@ -2,7 +2,9 @@
 // only: no batching, no bounds, no threads, the repeat filter by repeated
 // subtraction and the arctangent for every contact. It is slow on purpose and
 // shares no code with the engine's scan, so a whole-table comparison catches a
-// fault in any of the engine's shortcuts.
+// fault in any of the engine's shortcuts. It looks at the floating-point flags
+// after every operation that can fault and stops at the first fault, as a
+// program whose faults trap would.
 #pragma once
 
 #include "TorvelAngleCalc.h"
@@ -21,6 +23,10 @@ struct TReferenceEvents {
     long long duplicatesDropped = 0;  // acceptable contacts dropped as duplicates
     long long displaced = 0;          // items deleted from a full list
     long long repeatsDropped = 0;
+    long long contacts = 0;  // contacts examined, repeats included
+    // The flags (FE_DIVBYZERO, FE_OVERFLOW, FE_INVALID) of the first fault,
+    // 0 if none; the scan stopped there and stored nothing after it.
+    int fault = 0;
 };
 
 TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list);

@@ -3,7 +3,10 @@
 
 #include <QTest>
 
+#include <cfenv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -24,7 +27,34 @@ TTorvelCalc Weighted(int angle, int links, int time, int cycles)
     return calc;
 }
 
+// The measure as stated, every product taken, and the fault flags it raised.
+long double LiteralMeasure(int angleWeight, int linksWeight, int timeWeight, int cyclesWeight,
+                           long double x1, long double x2, long double x3, long double x4,
+                           int& flags)
+{
+    std::feclearexcept(FE_ALL_EXCEPT);
+    long double s = 1000;
+    for (int i = 0; i < angleWeight; ++i) s = (s * x2) * 123.65097060016085562L;
+    for (int i = 0; i < linksWeight; ++i) s = (s * x1) * 0.0072463768115942028985L;
+    for (int i = 0; i < timeWeight; ++i) s = (s * x3) * 0.000013432735576600174625L;
+    for (int i = 0; i < cyclesWeight; ++i) s = (s * x4) * 0.25L;
+    asm volatile("" : "+m"(s));
+    flags = std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+    return s;
+}
+
+bool SameBits(long double a, long double b)
+{
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+struct TWeights {
+    int angle = 0, links = 0, time = 0, cycles = 0;
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(TWeights)
 
 class TestMeasure : public QObject {
     Q_OBJECT
@@ -79,6 +109,55 @@ private slots:
         for (int i = 0; i < time; ++i) s = (s * t) * 0.000013432735576600174625L;
         for (int i = 0; i < cycles; ++i) s = (s * r) * 0.25L;
         QCOMPARE(measure, s);
+    }
+
+    // Large weights end the products early once they can change nothing;
+    // value (sign of a zero included) and flags must be those of every
+    // product taken. Both parities of the weight, as the value may alternate.
+    void large_weights_end_as_every_product_would_data()
+    {
+        QTest::addColumn<TWeights>("weights");
+        QTest::addColumn<double>("links");
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<double>("time");
+        QTest::addColumn<double>("cycles");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = HUGE_VAL;
+        QTest::newRow("small angle underflows to zero") << TWeights{20001, 0, 0, 0} << 1.0 << 0.001 << 1.0 << 1.0;
+        QTest::newRow("negative angle: the zero changes sign each product")
+            << TWeights{20001, 0, 0, 0} << 1.0 << -0.001 << 1.0 << 1.0;
+        QTest::newRow("the same, an even count") << TWeights{20000, 0, 0, 0} << 1.0 << -0.001 << 1.0 << 1.0;
+        QTest::newRow("large angle overflows and stays infinite") << TWeights{20000, 0, 0, 0} << 1.0 << 50.0 << 1.0 << 1.0;
+        QTest::newRow("negative large angle: the infinity changes sign")
+            << TWeights{20001, 0, 0, 0} << 1.0 << -50.0 << 1.0 << 1.0;
+        QTest::newRow("overflow, then a zero revolution count makes it invalid")
+            << TWeights{20000, 0, 0, 3} << 1.0 << 50.0 << 1.0 << 0.0;
+        QTest::newRow("overflow in the angle, then links shrink it no more")
+            << TWeights{20000, 30001, 0, 0} << 4.0 << 50.0 << 1.0 << 1.0;
+        QTest::newRow("revolutions 4 leave the value as it is") << TWeights{0, 0, 0, 30001} << 1.0 << 1.0 << 1.0 << 4.0;
+        QTest::newRow("time near 74445 keeps changing until the end") << TWeights{0, 0, 30001, 0} << 1.0 << 1.0 << 74446.0 << 1.0;
+        QTest::newRow("not-a-number angle") << TWeights{20001, 2, 0, 0} << 1.0 << nan << 1.0 << 1.0;
+        QTest::newRow("infinite time after a zero angle is invalid") << TWeights{1, 0, 20000, 0} << 1.0 << 0.0 << inf << 1.0;
+        QTest::newRow("every weight large, mixed growth") << TWeights{3001, 5000, 7001, 9000} << 300.0 << 0.01 << 70000.0 << 5.0;
+    }
+    void large_weights_end_as_every_product_would()
+    {
+        QFETCH(TWeights, weights);
+        QFETCH(double, links);
+        QFETCH(double, angle);
+        QFETCH(double, time);
+        QFETCH(double, cycles);
+        int expectedFlags = 0;
+        const long double expected = LiteralMeasure(weights.angle, weights.links, weights.time,
+                                                    weights.cycles, links, angle, time, cycles, expectedFlags);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        long double got = Weighted(weights.angle, weights.links, weights.time, weights.cycles)
+                              .StabilityMeasure(links, angle, time, cycles);
+        asm volatile("" : "+m"(got));
+        const int gotFlags = std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+        QVERIFY2(SameBits(got, expected), qPrintable(QString("%1 instead of %2")
+                                                         .arg(double(got)).arg(double(expected))));
+        QCOMPARE(gotFlags, expectedFlags);
     }
 
     void default_weights_multiply_strictly_left_to_right()
