@@ -7,9 +7,17 @@
 
 #include <QTest>
 
+#include <cstring>
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 Q_DECLARE_METATYPE(TReferenceSettings)
+using TItems = std::vector<TBestItem>;
+Q_DECLARE_METATYPE(TItems)
 
 namespace {
 
@@ -55,6 +63,68 @@ TReferenceSettings With(auto change)
     TReferenceSettings s;
     change(s);
     return s;
+}
+
+void Fill(TBestList& list, const TItems& items)
+{
+    for (const TBestItem& i : items)
+        list.AddBest(i.Normal, i.Twisted, i.Loops, i.Circle, i.CollAngle, i.Stability);
+}
+
+// The message of the exception a fault's flags stand for; "" for none.
+QString FaultMessage(int flags)
+{
+    if (flags & FE_DIVBYZERO)
+        return EZeroDivide().what();
+    if (flags & FE_OVERFLOW)
+        return EOverflow().what();
+    if (flags & FE_INVALID)
+        return EInvalidOp().what();
+    return "";
+}
+
+// Runs the engine's scan and returns the message of the floating-point fault
+// it raised, "" for none; anything else thrown fails the test.
+QString Outcome(TTorvelCalc& calc)
+{
+    try {
+        calc.Calculate();
+    } catch (const EOverflow& error) {
+        return error.what();
+    } catch (const EInvalidOp& error) {
+        return error.what();
+    } catch (const EZeroDivide& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// Lists whose items may hold infinities and NaNs: equal when every field has
+// the same bits.
+bool SameItems(const TBestList& a, const TBestList& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    auto same = [](long double x, long double y) { return std::memcmp(&x, &y, 10) == 0; };
+    for (int i = 0; i < a.Count(); ++i) {
+        const TBestItem& x = a.Items(i);
+        const TBestItem& y = b.Items(i);
+        if (!same(x.Normal, y.Normal) || !same(x.Twisted, y.Twisted) || !same(x.Loops, y.Loops) ||
+            !same(x.Circle, y.Circle) || !same(x.CollAngle, y.CollAngle) || !same(x.Stability, y.Stability))
+            return false;
+    }
+    return true;
+}
+
+// Forty stored items with measures far above any contact's, one of them
+// replaced: a full list the scan must rank into.
+TItems FullList(TBestItem odd)
+{
+    TItems items;
+    for (int i = 0; i < 40; ++i)
+        items.push_back(TBestItem{1, 2, 3, 4, 1e6L + i, 1e300L + i});
+    items[20] = odd;
+    return items;
 }
 
 }  // namespace
@@ -242,6 +312,137 @@ private slots:
         calc.FBestList = &list;
         calc.Calculate();
         QCOMPARE(list.Count(), 0);
+    }
+
+    // Settings no main window allows and lists the scan finds already
+    // filled: the exception (if any) and the list must be those of the
+    // literal scan, which stops at its first fault, on every thread count and
+    // every run.
+    void outside_the_inputs_as_the_literal_scan_data()
+    {
+        QTest::addColumn<TReferenceSettings>("settings");
+        QTest::addColumn<TItems>("items");
+        QTest::addColumn<QString>("fault");  // the fault the row is meant to reach
+        constexpr long double nan = std::numeric_limits<long double>::quiet_NaN();
+        constexpr long double inf = HUGE_VALL;
+        const auto small = [](auto change) {
+            return With([&](auto& s) { s.first = 4; s.last = 40; s.revs = 3000; change(s); });
+        };
+        const QString none, overflow = EOverflow().what(), invalid = EInvalidOp().what();
+        QTest::newRow("angle weight 40 stays in range: no fault")
+            << With([](auto& s) { s.first = 4; s.last = 5; s.threshold = 100000; s.angleWeight = 40; })
+            << TItems{} << none;
+        QTest::newRow("threshold 1e400 passes every angle")
+            << small([](auto& s) { s.threshold = 1e400L; }) << TItems{} << none;
+        QTest::newRow("measure limit 1e400 with heavy weights")
+            << small([](auto& s) { s.limit = 1e400L; s.threshold = 100000; s.timeWeight = 30; s.cyclesWeight = 20; })
+            << TItems{} << none;
+        QTest::newRow("time weight 9000 overflows part-way, keeping what came before")
+            << With([](auto& s) {
+                   s.first = 20; s.last = 40; s.revs = 40000; s.threshold = 100000;
+                   s.angleWeight = s.linksWeight = s.cyclesWeight = 0; s.timeWeight = 9000;
+               })
+            << TItems{{1, 2, 3, 4, 5, 6}} << overflow;
+        QTest::newRow("negative weights and capacity: the list grows past its capacity")
+            << small([](auto& s) { s.angleWeight = -1; s.linksWeight = -5; s.capacity = -3; })
+            << TItems{{1, 2, 3, 4, 5, 6}} << none;
+        QTest::newRow("capacity 0 with items: no item ever deleted")
+            << small([](auto& s) { s.capacity = 0; s.threshold = 5000; }) << TItems{{1, 2, 3, 4, 5, 1e9L}} << none;
+        QTest::newRow("negative threshold accepts nothing")
+            << small([](auto& s) { s.threshold = -1; }) << TItems{} << none;
+        QTest::newRow("infinite tolerance makes every step a contact")
+            << With([](auto& s) { s.first = 4; s.last = 9; s.revs = 100; s.tolerance = inf; s.threshold = 1e9L; })
+            << TItems{} << none;
+        QTest::newRow("tolerance NaN faults at the first step")
+            << small([](auto& s) { s.tolerance = nan; }) << TItems{{1, 2, 3, 4, 5, 6}} << invalid;
+        QTest::newRow("tolerance NaN without a single step is no fault")
+            << small([](auto& s) { s.tolerance = nan; s.revs = 0; }) << TItems{} << none;
+        QTest::newRow("measure limit NaN faults at the first comparison")
+            << small([](auto& s) { s.limit = nan; }) << TItems{} << invalid;
+        QTest::newRow("threshold NaN faults at the first contact below the limit")
+            << small([](auto& s) { s.threshold = nan; }) << TItems{} << invalid;
+        QTest::newRow("stored angle NaN faults at the first duplicate test")
+            << small([](auto&) {}) << TItems{{1, 2, 3, 4, nan, 6}} << invalid;
+        QTest::newRow("stored measure NaN faults in the rank search")
+            << small([](auto&) {}) << TItems{{1, 2, 3, 4, 5, nan}} << invalid;
+        QTest::newRow("stored measure NaN behind an infinite one is never reached")
+            << small([](auto& s) { s.threshold = 5000; })
+            << TItems{{1, 2, 3, 4, 5, inf}, {1, 2, 3, 4, 6, nan}} << none;
+        QTest::newRow("full list with a measure of 1e400")
+            << With([](auto& s) { s.first = 4; s.last = 60; s.revs = 4000; s.threshold = 100000; })
+            << FullList({1, 2, 3, 4, 7, 1e400L}) << none;
+        QTest::newRow("full list with an infinite angle and measure")
+            << With([](auto& s) { s.first = 4; s.last = 60; s.revs = 4000; s.threshold = 100000; })
+            << FullList({1, 2, 3, 4, inf, inf}) << none;
+        QTest::newRow("full list with a NaN measure, dropped once it is last")
+            << With([](auto& s) { s.first = 4; s.last = 60; s.revs = 4000; s.threshold = 100000; })
+            << [&] { TItems items = FullList({1, 2, 3, 4, 7, inf}); items.back().Stability = nan; return items; }()
+            << none;
+    }
+    void outside_the_inputs_as_the_literal_scan()
+    {
+        QFETCH(TReferenceSettings, settings);
+        QFETCH(TItems, items);
+        QFETCH(QString, fault);
+        TBestList expected;
+        Fill(expected, items);
+        const TReferenceEvents events = ReferenceCalculate(settings, expected);
+        QCOMPARE(FaultMessage(events.fault), fault);
+        for (int threads : {1, 2, 3, 2, 3}) {
+            TTorvelCalc calc;
+            Configure(calc, settings, threads);
+            TBestList list;
+            Fill(list, items);
+            calc.FBestList = &list;
+            QCOMPARE(Outcome(calc), fault);
+            QVERIFY2(SameItems(list, expected), qPrintable(QString("%1 threads: %2 items instead of %3")
+                                                               .arg(threads).arg(list.Count()).arg(expected.Count())));
+        }
+    }
+
+    // The largest weight would take 2^31 products per contact; the scan must
+    // end at its first fault, or with exact zeros, after a bounded number of
+    // products. The expected outcome comes from the literal scan with a
+    // weight that already reaches the same end: the products agree up to that
+    // point, and beyond it the value can no longer change.
+    void the_largest_weight_ends_within_bounded_work_data()
+    {
+        QTest::addColumn<int>("weightIndex");  // angle, links, time, cycles
+        QTest::addColumn<int>("referenceWeight");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("angle weight: overflow at the first contact") << 0 << 2000 << QString(EOverflow().what());
+        QTest::newRow("links weight: every measure underflows to 0") << 1 << 20000 << QString();
+        QTest::newRow("time weight: every measure underflows to 0") << 2 << 20000 << QString();
+        QTest::newRow("cycles weight: overflow at the first count above 4") << 3 << 100000 << QString(EOverflow().what());
+    }
+    void the_largest_weight_ends_within_bounded_work()
+    {
+        QFETCH(int, weightIndex);
+        QFETCH(int, referenceWeight);
+        QFETCH(QString, fault);
+        auto settingsWith = [&](int weight) {
+            return With([&](auto& s) {
+                s.first = s.last = 4; s.revs = 100;
+                int* weights[] = {&s.angleWeight, &s.linksWeight, &s.timeWeight, &s.cyclesWeight};
+                for (int* w : weights)
+                    *w = 0;
+                *weights[weightIndex] = weight;
+            });
+        };
+        TBestList expected;
+        const TReferenceEvents events = ReferenceCalculate(settingsWith(referenceWeight), expected);
+        QCOMPARE(FaultMessage(events.fault), fault);
+        for (int threads : {1, 2, 3}) {
+            TTorvelCalc calc;
+            Configure(calc, settingsWith(2147483647), threads);
+            TBestList list;
+            calc.FBestList = &list;
+            QCOMPARE(Outcome(calc), fault);
+            QVERIFY(SameItems(list, expected));
+            QVERIFY(calc.LastScanWork().Contacts > 0);
+            QVERIFY2(calc.LastScanWork().MeasureProducts < 1000000,
+                     qPrintable(QString::number(calc.LastScanWork().MeasureProducts)));
+        }
     }
 
     void an_overflowing_measure_ends_the_scan_with_its_fault_data()
