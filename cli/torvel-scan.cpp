@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -43,7 +44,8 @@ Options:
   -h, --help         show this text and exit
   --version          show the version and exit
 
-Exit status: 0 on success, 1 when the scan fails, 2 on bad input.
+Exit status: 0 on success, 1 when the scan fails or the output cannot be
+written, 2 on bad input.
 )";
 
 struct TBadInput {
@@ -118,6 +120,28 @@ std::string Quoted(std::string_view text)
     return "'" + std::string(text) + "'";
 }
 
+// Every byte the tool prints on stdout goes through here, once, at the end:
+// the table, --help, any other text an option prints. A write error of any
+// kind (a full disk, a closed stdout, a write that fails part-way, a broken
+// pipe when SIGPIPE is ignored) gives one line on stderr naming the cause and
+// exit status 1. With SIGPIPE at its default a broken pipe ends the tool as
+// it ends any other.
+int PrintAndClose(std::string_view text)
+{
+    errno = 0;
+    int error = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0 ||
+        std::ferror(stdout))
+        error = errno != 0 ? errno : EIO;
+    // Closing reports what a last write may still have kept back.
+    if (std::fclose(stdout) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    if (error == 0)
+        return 0;
+    std::fprintf(stderr, "torvel-scan: cannot write the output: %s\n", std::strerror(error));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -160,13 +184,11 @@ int main(int argc, char** argv)
 
             if (arg == "--help" || arg == "-h") {
                 noValue();
-                std::fputs(Usage, stdout);
-                return std::fflush(stdout) == 0 ? 0 : 1;
+                return PrintAndClose(Usage);
             }
             if (arg == "--version") {
                 noValue();
-                std::fputs(torvel::VersionText("torvel-scan").c_str(), stdout);
-                return std::fflush(stdout) == 0 ? 0 : 1;
+                return PrintAndClose(torvel::VersionText("torvel-scan"));
             }
             if (arg == "--crlf") {
                 noValue();
@@ -226,7 +248,5 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const std::string text = TableText(ResultTableRows(list), crlf ? "\r\n" : "\n");
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return PrintAndClose(TableText(ResultTableRows(list), crlf ? "\r\n" : "\n"));
 }

@@ -1,12 +1,18 @@
 // torvel-scan as a script sees it: its output byte for byte, its exit status,
 // and one clear line on stderr for bad input.
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "ReferenceScan.h"
 #include "ResultTable.h"
 
 Q_DECLARE_METATYPE(TReferenceSettings)
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +33,58 @@ TRun Scan(const QStringList& arguments, const QString& outputFile = {})
     run.status = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
+    return run;
+}
+
+// How the tool's stdout is broken before it starts.
+enum class TBrokenOut { FullDisk, Closed, SizeLimit, PipeNobodyReads };
+
+struct TBrokenRun {
+    QProcess::ExitStatus exit = QProcess::CrashExit;
+    int status = -1;  // the exit status, or the signal for a crash
+    QByteArray out, err;
+};
+
+TBrokenRun ScanInto(TBrokenOut broken, const QStringList& arguments, bool ignoreSigpipe = true,
+                    const QString& file = {})
+{
+    QProcess process;
+    if (broken == TBrokenOut::FullDisk)
+        process.setStandardOutputFile("/dev/full");
+    if (broken == TBrokenOut::SizeLimit)
+        process.setStandardOutputFile(file);
+    // Runs in the child between fork and exec: only async-signal-safe calls.
+    process.setChildProcessModifier([broken, ignoreSigpipe] {
+        ::signal(SIGPIPE, ignoreSigpipe ? SIG_IGN : SIG_DFL);
+        if (broken == TBrokenOut::Closed)
+            ::close(STDOUT_FILENO);
+        if (broken == TBrokenOut::SizeLimit) {
+            // 100 bytes: the table's one write stops part-way, the next fails.
+            const rlimit limit{100, 100};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);
+        }
+        if (broken == TBrokenOut::PipeNobodyReads) {
+            int ends[2];
+            if (::pipe(ends) == 0) {
+                ::close(ends[0]);
+                ::dup2(ends[1], STDOUT_FILENO);
+                ::close(ends[1]);
+            }
+        }
+    });
+    process.start(QStringLiteral(TORVEL_SCAN), arguments);
+    TBrokenRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exit = process.exitStatus();
+    run.status = process.exitCode();
+    run.err = process.readAllStandardError();
+    if (!file.isEmpty()) {
+        QFile written(file);
+        if (written.open(QIODevice::ReadOnly))
+            run.out = written.readAll();
+    }
     return run;
 }
 
@@ -147,6 +205,56 @@ private slots:
         const TRun run = Scan({"--first", "90", "--last", "91", "--threshold", "2500.5"});
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.startsWith(Header));
+    }
+
+    // Whatever the tool prints, a write error is an error.
+    void output_errors_end_with_status_1_and_one_line_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("broken");
+        QTest::addColumn<QString>("cause");
+        const QStringList table{"--first", "138", "--last", "138"};
+        const QStringList help{"--help"};
+        QTest::newRow("table to a full disk") << table << int(TBrokenOut::FullDisk) << "No space left on device";
+        QTest::newRow("help to a full disk") << help << int(TBrokenOut::FullDisk) << "No space left on device";
+        QTest::newRow("version to a full disk") << QStringList{"--version"} << int(TBrokenOut::FullDisk)
+                                                << "No space left on device";
+        QTest::newRow("table to a closed stdout") << table << int(TBrokenOut::Closed) << "Bad file descriptor";
+        QTest::newRow("version to a closed stdout") << QStringList{"--version"} << int(TBrokenOut::Closed)
+                                                    << "Bad file descriptor";
+        QTest::newRow("help to a closed stdout") << help << int(TBrokenOut::Closed) << "Bad file descriptor";
+        QTest::newRow("table cut off part-way by a file size limit") << table << int(TBrokenOut::SizeLimit) << "File too large";
+        QTest::newRow("help cut off part-way by a file size limit") << help << int(TBrokenOut::SizeLimit) << "File too large";
+        QTest::newRow("table into a pipe nobody reads, SIGPIPE ignored")
+            << table << int(TBrokenOut::PipeNobodyReads) << "Broken pipe";
+    }
+    void output_errors_end_with_status_1_and_one_line()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, broken);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = broken == int(TBrokenOut::SizeLimit) ? dir.filePath("out") : QString();
+        const TBrokenRun run = ScanInto(TBrokenOut(broken), arguments, true, file);
+        QCOMPARE(run.exit, QProcess::NormalExit);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.endsWith('\n') && run.err.count('\n') == 1, run.err.constData());
+        QVERIFY2(run.err.startsWith("torvel-scan: ") && run.err.contains(cause.toUtf8()), run.err.constData());
+        if (!file.isEmpty()) {
+            // What fitted was written: the first 100 bytes of the whole text.
+            QCOMPARE(run.out.size(), 100);
+            const QByteArray whole = Scan(arguments).out;
+            QCOMPARE(run.out, whole.left(100));
+        }
+    }
+
+    void a_pipe_nobody_reads_ends_the_tool_by_sigpipe()
+    {
+        const TBrokenRun run = ScanInto(TBrokenOut::PipeNobodyReads, {"--first", "138", "--last", "138"}, false);
+        QCOMPARE(run.exit, QProcess::CrashExit);
+        QCOMPARE(run.status, SIGPIPE);
+        QCOMPARE(run.err, QByteArray());
     }
 
     void help_describes_the_options()
