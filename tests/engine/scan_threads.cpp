@@ -1,0 +1,96 @@
+// The parallel scan against the sequential one, as a plain program with no
+// test framework and no threads of its own besides the engine's: built with
+// ThreadSanitizer, any race it reports is one of the engine's (the sanitizer
+// then makes the exit status non-zero), and a list that differs from the
+// sequential scan's fails it too.
+#include "TorvelAngleCalc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct TCase {
+    const char* name;
+    int first, last, revs;
+    long double threshold;
+    int angle, links, time, cycles;
+    // Items in the list before the scan: none, or forty with large measures,
+    // so that the drop bound holds from the first contact on.
+    bool full;
+};
+
+void Fill(TBestList& list, bool full)
+{
+    if (!full)
+        return;
+    for (int i = 0; i < 40; ++i)
+        list.AddBest(1, 2, 3, 4, 1e6L + i, 1e30L + i);
+}
+
+void Run(const TCase& c, int threads, TBestList& list)
+{
+    TTorvelCalc calc;
+    calc.SetRevTestCount(c.revs);
+    calc.SetStartLoops(c.first);
+    calc.SetFinishLoops(c.last);
+    calc.SetAngleThreshold(c.threshold);
+    calc.SetMeasureLimit(2000000);
+    calc.SetBestCapacity(40);
+    calc.SetContactTolerance(0.3L);
+    calc.SetAngleWeight(c.angle);
+    calc.SetLinksWeight(c.links);
+    calc.SetTimeWeight(c.time);
+    calc.SetCyclesWeight(c.cycles);
+    calc.SetScanThreads(threads);
+    Fill(list, c.full);
+    calc.FBestList = &list;
+    calc.Calculate();
+}
+
+bool Same(const TBestList& a, const TBestList& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (int i = 0; i < a.Count(); ++i) {
+        const TBestItem& x = a.Items(i);
+        const TBestItem& y = b.Items(i);
+        const long double xs[] = {x.Normal, x.Twisted, x.Loops, x.Circle, x.CollAngle, x.Stability};
+        const long double ys[] = {y.Normal, y.Twisted, y.Loops, y.Circle, y.CollAngle, y.Stability};
+        for (int k = 0; k < 6; ++k)
+            if (std::memcmp(&xs[k], &ys[k], 10) != 0)
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main()
+{
+    // More chain lengths than the workers may run ahead of the ranking, lists
+    // that fill early (the drop bound moves while workers scan) and late.
+    const std::vector<TCase> cases = {
+        {"default settings", 30, 180, 40000, 1000, 2, 1, 2, 1, false},
+        {"every weight one, widest threshold", 4, 400, 5000, 100000, 1, 1, 1, 1, false},
+        {"weights zero: the first forty found", 4, 400, 5000, 100000, 0, 0, 0, 0, false},
+        {"a full list from the start", 4, 400, 5000, 100000, 1, 1, 1, 1, true},
+    };
+    int failures = 0;
+    for (const TCase& c : cases) {
+        TBestList sequential;
+        Run(c, 1, sequential);
+        for (int threads : {2, 3, 4}) {
+            TBestList parallel;
+            Run(c, threads, parallel);
+            if (!Same(parallel, sequential)) {
+                std::printf("FAIL %s on %d threads: %d items, sequential %d\n", c.name, threads,
+                            parallel.Count(), sequential.Count());
+                ++failures;
+            }
+        }
+        std::printf("%s %s (%d items)\n", failures == 0 ? "PASS" : "....", c.name, sequential.Count());
+    }
+    return failures == 0 ? 0 : 1;
+}
