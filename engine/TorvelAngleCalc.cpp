@@ -239,6 +239,45 @@ public:
 
     void Add(const TContact& c)
     {
+        if (!FMayFault) {
+            Rank(c);
+            return;
+        }
+        // Contacts are examined a batch ahead of their ranking, so the flags
+        // may already hold the fault of a later contact: the ranking of this
+        // one answers for its own comparisons only, and the later fault stays.
+        std::fexcept_t later;
+        std::fegetexceptflag(&later, FE_ALL_EXCEPT);
+        torvel::ClearFaults();
+        Rank(c);
+        std::fesetexceptflag(&later, FE_ALL_EXCEPT);
+    }
+
+    // Once the list holds exactly its capacity it keeps that many items, and
+    // its largest |Stability| can only fall: a contact can then only be stored
+    // if some item is larger than it. Returns +inf while no such bound holds.
+    double DropBound() const
+    {
+        if (FList.Count() != FCapacity || FCapacity <= 0)
+            return HUGE_VAL;
+        torvel::TFlagsKept kept;
+        Extended largest = 0;
+        for (int i = 0; i < FList.Count(); ++i) {
+            const Extended size = std::fabs(FList.Items(i).Stability);
+            if (size > largest)
+                largest = size;
+        }
+        double bound = torvel::DoubleNotBelow(largest);
+        torvel::KeepOrder(bound);
+        return bound;
+    }
+
+private:
+    // The duplicate test, the acceptance bounds, the rank position and the
+    // capacity rule; a fault of their comparisons is raised before anything
+    // is stored.
+    void Rank(const TContact& c)
+    {
         const int n = FList.Count();
         const Extended angle = c.Angle;
         const Extended closeness = std::fabs(angle * 1e-7L);
@@ -269,26 +308,6 @@ public:
                              c.Stability);
     }
 
-    // Once the list holds exactly its capacity it keeps that many items, and
-    // its largest |Stability| can only fall: a contact can then only be stored
-    // if some item is larger than it. Returns +inf while no such bound holds.
-    double DropBound() const
-    {
-        if (FList.Count() != FCapacity || FCapacity <= 0)
-            return HUGE_VAL;
-        torvel::TFlagsKept kept;
-        Extended largest = 0;
-        for (int i = 0; i < FList.Count(); ++i) {
-            const Extended size = std::fabs(FList.Items(i).Stability);
-            if (size > largest)
-                largest = size;
-        }
-        double bound = torvel::DoubleNotBelow(largest);
-        torvel::KeepOrder(bound);
-        return bound;
-    }
-
-private:
     void RaiseAnyFault() const
     {
         if (FMayFault)

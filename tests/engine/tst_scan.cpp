@@ -368,6 +368,13 @@ private slots:
         QTest::newRow("stored measure NaN behind an infinite one is never reached")
             << small([](auto& s) { s.threshold = 5000; })
             << TItems{{1, 2, 3, 4, 5, inf}, {1, 2, 3, 4, 6, nan}} << none;
+        QTest::newRow("a stored NaN never reached, then an overflow part-way, every measure kept")
+            << With([](auto& s) {
+                   s.first = 20; s.last = 40; s.revs = 40000; s.threshold = 100000; s.capacity = 100000;
+                   s.limit = inf;
+                   s.angleWeight = s.linksWeight = s.cyclesWeight = 0; s.timeWeight = 9000;
+               })
+            << TItems{{1, 2, 3, 4, 5, inf}, {1, 2, 3, 4, 6, nan}} << overflow;
         QTest::newRow("full list with a measure of 1e400")
             << With([](auto& s) { s.first = 4; s.last = 60; s.revs = 4000; s.threshold = 100000; })
             << FullList({1, 2, 3, 4, 7, 1e400L}) << none;
