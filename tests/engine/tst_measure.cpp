@@ -134,6 +134,13 @@ private slots:
             << TWeights{20000, 0, 0, 3} << 1.0 << 50.0 << 1.0 << 0.0;
         QTest::newRow("overflow in the angle, then links shrink it no more")
             << TWeights{20000, 30001, 0, 0} << 4.0 << 50.0 << 1.0 << 1.0;
+        QTest::newRow("slow growth that must overflow, an odd count of negative factors")
+            << TWeights{0, 0, 3000001, 0} << 1.0 << 1.0 << -75000.0 << 1.0;
+        QTest::newRow("the same, an even count") << TWeights{0, 0, 3000000, 0} << 1.0 << 1.0 << -75000.0 << 1.0;
+        QTest::newRow("slow growth that stays finite to the last product")
+            << TWeights{0, 0, 1000000, 0} << 1.0 << 1.0 << 75000.0 << 1.0;
+        QTest::newRow("growth from a tiny value, then overflow")
+            << TWeights{3000, 0, 0, 700000} << 1.0 << 1e-5 << 1.0 << 5.0;
         QTest::newRow("revolutions 4 leave the value as it is") << TWeights{0, 0, 0, 30001} << 1.0 << 1.0 << 1.0 << 4.0;
         QTest::newRow("time near 74445 keeps changing until the end") << TWeights{0, 0, 30001, 0} << 1.0 << 1.0 << 74446.0 << 1.0;
         QTest::newRow("not-a-number angle") << TWeights{20001, 2, 0, 0} << 1.0 << nan << 1.0 << 1.0;
