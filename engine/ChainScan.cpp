@@ -1,7 +1,6 @@
 #include "ContactScan.h"
 
 #include <cfenv>
-#include <cfloat>
 #include <cmath>
 
 // One copy of the screen per vector width, chosen when the program loads.
