@@ -258,6 +258,27 @@ namespace {
 
 using torvel::TContact;
 
+// a < b and a <= b as ordered comparisons: with a NaN on either side they are
+// false and raise the invalid-operation fault, whichever comparison
+// instruction the compiler picks (clang uses the quiet one).
+bool Less(Extended a, Extended b)
+{
+    if (std::isunordered(a, b)) [[unlikely]] {
+        std::feraiseexcept(FE_INVALID);
+        return false;
+    }
+    return a < b;
+}
+
+bool LessOrEqual(Extended a, Extended b)
+{
+    if (std::isunordered(a, b)) [[unlikely]] {
+        std::feraiseexcept(FE_INVALID);
+        return false;
+    }
+    return a <= b;
+}
+
 // Ranks contacts into the list in the order they are handed over: the
 // duplicate test against every item, the acceptance bounds, the rank position
 // and the capacity rule, in that order. When the contacts come from a
@@ -319,15 +340,15 @@ private:
         const Extended angle = c.Angle;
         const Extended closeness = std::fabs(angle * 1e-7L);
         for (int i = 0; i < n; ++i)
-            if (std::fabs(angle - FList.Items(i).CollAngle) < closeness) {
+            if (Less(std::fabs(angle - FList.Items(i).CollAngle), closeness)) {
                 RaiseAnyFault();
                 return;
             }
-        bool acceptable = c.Stability < FLimit && angle >= 0 && angle < FThreshold;
+        bool acceptable = Less(c.Stability, FLimit) && LessOrEqual(0, angle) && Less(angle, FThreshold);
         const Extended size = std::fabs(c.Stability);
         int p = -1;
         for (int i = 0; i < n; ++i)
-            if (std::fabs(FList.Items(i).Stability) > size) {
+            if (Less(size, std::fabs(FList.Items(i).Stability))) {
                 p = i;
                 break;
             }

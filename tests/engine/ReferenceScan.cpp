@@ -21,6 +21,27 @@ int FaultsAfter(T& value)
     return std::fetestexcept(Faults);
 }
 
+// The ordered comparisons a < b and a <= b: false with a NaN on either side,
+// which raises the invalid-operation fault, as the extended comparison does
+// (some compilers use the quiet comparison instruction instead).
+bool Lt(long double a, long double b)
+{
+    if (std::isunordered(a, b)) {
+        std::feraiseexcept(FE_INVALID);
+        return false;
+    }
+    return a < b;
+}
+
+bool Le(long double a, long double b)
+{
+    if (std::isunordered(a, b)) {
+        std::feraiseexcept(FE_INVALID);
+        return false;
+    }
+    return a <= b;
+}
+
 long double ContactTimes[201];
 int ContactTimeCount = 0;
 
@@ -91,7 +112,7 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
                     t = t + static_cast<long double>(k);
                     m = (static_cast<long double>(k) * o) + m;
                 }
-                bool isContact = s.tolerance > std::fabs(d) * ab;
+                bool isContact = Lt(std::fabs(d) * ab, s.tolerance);
                 STOP_AT_FAULT(isContact);
                 if (!isContact)
                     continue;
@@ -105,7 +126,7 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
                 STOP_AT_FAULT(S);
                 bool duplicate = false;
                 for (int i = 0; i < list.Count(); ++i) {
-                    bool same = std::fabs(A - list.Items(i).CollAngle) < std::fabs(A * 1e-7L);
+                    bool same = Lt(std::fabs(A - list.Items(i).CollAngle), std::fabs(A * 1e-7L));
                     STOP_AT_FAULT(same);
                     if (same) {
                         duplicate = true;
@@ -124,12 +145,12 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
                         ++events.duplicatesDropped;
                     continue;
                 }
-                bool accepts = S < s.limit && A >= 0 && A < s.threshold;
+                bool accepts = Lt(S, s.limit) && Le(0, A) && Lt(A, s.threshold);
                 STOP_AT_FAULT(accepts);
                 bool acceptable = accepts;
                 int p = -1;
                 for (int i = 0; i < list.Count(); ++i) {
-                    bool larger = std::fabs(list.Items(i).Stability) > std::fabs(S);
+                    bool larger = Lt(std::fabs(S), std::fabs(list.Items(i).Stability));
                     STOP_AT_FAULT(larger);
                     if (larger) {
                         p = i;
