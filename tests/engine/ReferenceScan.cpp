@@ -21,22 +21,23 @@ int FaultsAfter(T& value)
     return std::fetestexcept(Faults);
 }
 
-// The ordered comparisons a < b and a <= b: false with a NaN on either side,
-// which raises the invalid-operation fault, as the extended comparison does
-// (some compilers use the quiet comparison instruction instead).
-bool Lt(long double a, long double b)
+// The ordered comparisons a < b and a <= b. With a NaN on either side they
+// are false and the extended comparison raises the invalid-operation fault;
+// `fault` records it (some compilers use the quiet comparison instruction,
+// so the flags alone would not tell).
+bool Lt(long double a, long double b, int& fault)
 {
     if (std::isunordered(a, b)) {
-        std::feraiseexcept(FE_INVALID);
+        fault = FE_INVALID;
         return false;
     }
     return a < b;
 }
 
-bool Le(long double a, long double b)
+bool Le(long double a, long double b, int& fault)
 {
     if (std::isunordered(a, b)) {
-        std::feraiseexcept(FE_INVALID);
+        fault = FE_INVALID;
         return false;
     }
     return a <= b;
@@ -87,6 +88,13 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
         events.fault = raised;                               \
         return events;                                       \
     }
+    // The same for a comparison's fault.
+    int compared = 0;
+#define STOP_AT_COMPARISON_FAULT()   \
+    if (compared != 0) {             \
+        events.fault = compared;     \
+        return events;               \
+    }
     const long double pi = 3.141592653589793238462643383279502884L;
     for (int pass = 1; pass <= 2; ++pass) {
         if (s.last < s.first)
@@ -112,8 +120,10 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
                     t = t + static_cast<long double>(k);
                     m = (static_cast<long double>(k) * o) + m;
                 }
-                bool isContact = Lt(std::fabs(d) * ab, s.tolerance);
-                STOP_AT_FAULT(isContact);
+                // Within the settings the engine accepts, nothing in a step
+                // but this comparison can fault.
+                const bool isContact = Lt(std::fabs(d) * ab, s.tolerance, compared);
+                STOP_AT_COMPARISON_FAULT();
                 if (!isContact)
                     continue;
                 ++events.contacts;
@@ -126,8 +136,8 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
                 STOP_AT_FAULT(S);
                 bool duplicate = false;
                 for (int i = 0; i < list.Count(); ++i) {
-                    bool same = Lt(std::fabs(A - list.Items(i).CollAngle), std::fabs(A * 1e-7L));
-                    STOP_AT_FAULT(same);
+                    const bool same = Lt(std::fabs(A - list.Items(i).CollAngle), std::fabs(A * 1e-7L), compared);
+                    STOP_AT_COMPARISON_FAULT();
                     if (same) {
                         duplicate = true;
                         break;
@@ -145,13 +155,12 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
                         ++events.duplicatesDropped;
                     continue;
                 }
-                bool accepts = Lt(S, s.limit) && Le(0, A) && Lt(A, s.threshold);
-                STOP_AT_FAULT(accepts);
-                bool acceptable = accepts;
+                bool acceptable = Lt(S, s.limit, compared) && Le(0, A, compared) && Lt(A, s.threshold, compared);
+                STOP_AT_COMPARISON_FAULT();
                 int p = -1;
                 for (int i = 0; i < list.Count(); ++i) {
-                    bool larger = Lt(std::fabs(S), std::fabs(list.Items(i).Stability));
-                    STOP_AT_FAULT(larger);
+                    const bool larger = Lt(std::fabs(S), std::fabs(list.Items(i).Stability), compared);
+                    STOP_AT_COMPARISON_FAULT();
                     if (larger) {
                         p = i;
                         break;
@@ -173,5 +182,6 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
         }
     }
 #undef STOP_AT_FAULT
+#undef STOP_AT_COMPARISON_FAULT
     return events;
 }

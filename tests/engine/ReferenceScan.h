@@ -2,9 +2,10 @@
 // only: no batching, no bounds, no threads, the repeat filter by repeated
 // subtraction and the arctangent for every contact. It is slow on purpose and
 // shares no code with the engine's scan, so a whole-table comparison catches a
-// fault in any of the engine's shortcuts. It looks at the floating-point flags
-// after every operation that can fault and stops at the first fault, as a
-// program whose faults trap would.
+// fault in any of the engine's shortcuts. It stops at the first fault, as a
+// program whose faults trap would: it looks at the floating-point flags after
+// every product of the measure and tells a comparison with a NaN (the only
+// other operations that can fault within the settings the engine accepts).
 #pragma once
 
 #include "TorvelAngleCalc.h"
