@@ -45,13 +45,24 @@ void THelpBrowser::ShowTopic(const QString& internalPath) {
 
 QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
   // Only the help file is ever read: no local files, no network, whatever
-  // a page links to.
-  if (name.scheme() != QLatin1String(Scheme) || FFile == nullptr) return {};
+  // a page links to. What is refused comes back empty but not null: for a
+  // null answer the document would go and read a local file itself.
+  const QVariant nothing = type == QTextDocument::ImageResource ? QVariant(QByteArray()) : QVariant(QString());
+  if (name.scheme() != QLatin1String(Scheme) || FFile == nullptr) return nothing;
   const auto data = FFile->Read(name.path());
-  if (!data) return {};
-  if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
-    return DecodeHelpHtml(*data);
-  return *data;
+  if (!data) return nothing;
+  if (type == QTextDocument::HtmlResource) {
+    const QString html = DecodeHelpHtml(*data);
+    // Laying out elements nested thousands deep takes the text engine's
+    // stack with it; no real topic comes near this.
+    if (HtmlNestingDepth(html) > MaxTopicNesting)
+      return QStringLiteral("<html><body><p>%1</p></body></html>")
+          .arg(tr("The help topic \"%1\" is damaged.").arg(name.path()).toHtmlEscaped());
+    return html;
+  }
+  if (type == QTextDocument::StyleSheetResource) return DecodeHelpHtml(*data);
+  if (type == QTextDocument::ImageResource) return *data;
+  return nothing;
 }
 
 void THelpBrowser::doSetSource(const QUrl& url, QTextDocument::ResourceType type) {
@@ -67,5 +78,7 @@ void THelpBrowser::doSetSource(const QUrl& url, QTextDocument::ResourceType type
     return;
   }
   FMessage.clear();
-  QTextBrowser::doSetSource(url, type);
+  // Every topic is HTML, whatever its name ends in.
+  Q_UNUSED(type);
+  QTextBrowser::doSetSource(url, QTextDocument::HtmlResource);
 }

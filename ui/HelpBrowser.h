@@ -11,6 +11,8 @@ class THelpBrowser : public QTextBrowser {
 public:
   // The scheme of every address inside the help file: "chm:/topics/a.htm".
   static constexpr const char* Scheme = "chm";
+  // Topics whose elements nest deeper than this are not shown.
+  static constexpr int MaxTopicNesting = 256;
   static QUrl TopicUrl(const QString& internalPath);
 
   explicit THelpBrowser(QWidget* parent = nullptr);

@@ -1,17 +1,18 @@
 #include "HelpChmFile.h"
 
-#include <QFile>
-
-#include <chm_lib.h>
-
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// Internal files larger than this are not read: a help topic is a few
-// kilobytes, and a damaged directory entry must not make the viewer try to
-// allocate gigabytes.
-constexpr LONGUINT64 kMaxInternalFileSize = 64ull * 1024 * 1024;
+// A context target or contents entry longer than this names no topic: a
+// stored path is at most a few hundred characters.
+constexpr qsizetype kMaxTargetLength = 4096;
+
+QString& ReaderOverride() {
+  static QString path;
+  return path;
+}
 
 quint32 U32At(const QByteArray& data, qsizetype at) {
   const auto* p = reinterpret_cast<const unsigned char*>(data.constData() + at);
@@ -22,35 +23,52 @@ quint16 U16At(const QByteArray& data, qsizetype at) {
   return quint16(p[0] | p[1] << 8);
 }
 
-// The NUL-terminated text at `at`, or an empty string if `at` lies outside.
+// The NUL-terminated text at `at`, or an empty string if `at` lies outside
+// or no NUL ends it within kMaxTargetLength bytes.
 QString TextAt(const QByteArray& data, qsizetype at) {
   if (at < 0 || at >= data.size()) return {};
-  const qsizetype end = data.indexOf('\0', at);
-  return QString::fromUtf8(data.mid(at, (end < 0 ? data.size() : end) - at));
-}
-
-int CollectFile(chmFile*, chmUnitInfo* ui, void* context) {
-  const QString path = QString::fromUtf8(ui->path);
-  if (path.startsWith(u'/') && !path.endsWith(u'/')) static_cast<QStringList*>(context)->append(path);
-  return CHM_ENUMERATOR_CONTINUE;
+  const qsizetype span = std::min(data.size() - at, kMaxTargetLength + 1);
+  const void* end = std::memchr(data.constData() + at, '\0', std::size_t(span));
+  const qsizetype length = end != nullptr ? static_cast<const char*>(end) - (data.constData() + at) : span;
+  if (length > kMaxTargetLength) return {};
+  return QString::fromUtf8(data.constData() + at, length);
 }
 
 } // namespace
 
-THelpChmFile::~THelpChmFile() { Close(); }
+void THelpChmFile::SetReaderProgram(const QString& path) { ReaderOverride() = path; }
+
+QString THelpChmFile::ReaderProgram() {
+  return ReaderOverride().isEmpty() ? DefaultHelpReader() : ReaderOverride();
+}
 
 bool THelpChmFile::Open(const QString& path) {
+  if (path != FPath) FDamaged.reset();
   Close();
   FPath = path;
-  FHandle = chm_open(QFile::encodeName(path).constData());
-  if (FHandle == nullptr) return false;
+  THelpReadResult result = ReadHelpFile(path, ReaderProgram(), FDamaged);
+  FError = result.Status;
+  if (result.Status != THelpReadStatus::Ok) {
+    if (result.Status == THelpReadStatus::Damaged) FDamaged = result.Identity;
+    return false;
+  }
+  FDamaged.reset();
+  for (auto& [name, data] : result.Files) {
+    const QString normal = NormalizePath(name);
+    if (normal == u"/") continue;
+    FDeepest = std::max(FDeepest, normal.count(u'/'));
+    FFiles.insert(normal.toLower(), {name, std::move(data)});
+  }
+  FOpen = true;
   ReadSystemFile();
   return true;
 }
 
 void THelpChmFile::Close() {
-  if (FHandle != nullptr) chm_close(FHandle);
-  FHandle = nullptr;
+  FOpen = false;
+  FError = THelpReadStatus::Ok;
+  FFiles.clear();
+  FDeepest = 0;
   FContentsFile.clear();
   FDefaultTopic.clear();
   FTitle.clear();
@@ -71,32 +89,21 @@ QString THelpChmFile::NormalizePath(const QString& path) {
   return u'/' + parts.join(u'/');
 }
 
+QString THelpChmFile::Key(const QString& internalPath) const { return NormalizePath(internalPath).toLower(); }
+
 std::optional<QByteArray> THelpChmFile::Read(const QString& internalPath) const {
-  if (FHandle == nullptr) return std::nullopt;
-  const QByteArray name = NormalizePath(internalPath).toUtf8();
-  if (name.size() > CHM_MAX_PATHLEN || name.endsWith('/')) return std::nullopt;
-  chmUnitInfo ui;
-  if (chm_resolve_object(FHandle, name.constData(), &ui) != CHM_RESOLVE_SUCCESS) return std::nullopt;
-  if (ui.length > kMaxInternalFileSize) return std::nullopt;
-  QByteArray data(qsizetype(ui.length), Qt::Uninitialized);
-  if (ui.length == 0) return data;
-  const LONGINT64 got = chm_retrieve_object(FHandle, &ui, reinterpret_cast<unsigned char*>(data.data()), 0,
-                                            LONGINT64(ui.length));
-  if (got != LONGINT64(ui.length)) return std::nullopt;
-  return data;
+  const auto it = FFiles.constFind(Key(internalPath));
+  if (it == FFiles.constEnd()) return std::nullopt;
+  return it->second;
 }
 
-bool THelpChmFile::Contains(const QString& internalPath) const {
-  if (FHandle == nullptr) return false;
-  const QByteArray name = NormalizePath(internalPath).toUtf8();
-  if (name.size() > CHM_MAX_PATHLEN || name == "/") return false;
-  chmUnitInfo ui;
-  return chm_resolve_object(FHandle, name.constData(), &ui) == CHM_RESOLVE_SUCCESS;
-}
+bool THelpChmFile::Contains(const QString& internalPath) const { return FFiles.contains(Key(internalPath)); }
 
 QStringList THelpChmFile::Files() const {
   QStringList files;
-  if (FHandle != nullptr) chm_enumerate(FHandle, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, CollectFile, &files);
+  for (const auto& [name, data] : FFiles)
+    if (!name.startsWith(QStringLiteral("/#"))) files.append(name);
+  files.sort(Qt::CaseInsensitive);
   return files;
 }
 
@@ -108,14 +115,14 @@ QMap<quint32, QString> THelpChmFile::ContextTargets() const {
   // A byte count, then pairs of (context number, offset into /#STRINGS).
   const qsizetype end = std::min<qsizetype>(ivb->size(), 4 + qsizetype(U32At(*ivb, 0)));
   for (qsizetype at = 4; at + 8 <= end; at += 8) {
-    const quint32 offset = U32At(*ivb, at + 4);
-    const QString target = TextAt(*strings, qsizetype(offset));
+    const QString target = TextAt(*strings, qsizetype(U32At(*ivb, at + 4)));
     if (!target.isEmpty()) targets.insert(U32At(*ivb, at), target);
   }
   return targets;
 }
 
 QString THelpChmFile::ResolveTarget(const QString& target) const {
+  if (target.size() > kMaxTargetLength) return {};
   QString path = target;
   QString fragment;
   if (const qsizetype hash = path.indexOf(u'#'); hash >= 0) {
@@ -126,17 +133,27 @@ QString THelpChmFile::ResolveTarget(const QString& target) const {
   if (const qsizetype store = path.lastIndexOf(QStringLiteral("::")); store >= 0) path = path.mid(store + 2);
   if (path.size() >= 2 && path[1] == u':' && path[0].isLetter()) path = path.mid(2);
   const QStringList parts = NormalizePath(path).split(u'/', Qt::SkipEmptyParts);
-  for (qsizetype first = 0; first < parts.size(); ++first) {
+  // No stored path has more components than the deepest one, so longer
+  // tails need not be tried.
+  for (qsizetype first = std::max<qsizetype>(0, parts.size() - FDeepest); first < parts.size(); ++first) {
     const QString candidate = u'/' + parts.mid(first).join(u'/');
-    if (Contains(candidate)) return candidate + fragment;
+    if (const auto it = FFiles.constFind(candidate.toLower()); it != FFiles.constEnd())
+      return NormalizePath(it->first) + fragment;
   }
   return {};
 }
 
 QString THelpChmFile::TopicForContext(quint32 context) const {
-  const QMap<quint32, QString> targets = ContextTargets();
-  const auto it = targets.constFind(context);
-  return it == targets.constEnd() ? QString() : ResolveTarget(*it);
+  const auto ivb = Read(QStringLiteral("/#IVB"));
+  const auto strings = Read(QStringLiteral("/#STRINGS"));
+  if (!ivb || !strings || ivb->size() < 4) return {};
+  const qsizetype end = std::min<qsizetype>(ivb->size(), 4 + qsizetype(U32At(*ivb, 0)));
+  for (qsizetype at = 4; at + 8 <= end; at += 8) {
+    if (U32At(*ivb, at) != context) continue;
+    const QString target = TextAt(*strings, qsizetype(U32At(*ivb, at + 4)));
+    if (!target.isEmpty()) return ResolveTarget(target);
+  }
+  return {};
 }
 
 void THelpChmFile::ReadSystemFile() {

@@ -1,28 +1,32 @@
-// Read access to a compiled HTML help file (.chm) through chmlib.
+// A compiled HTML help file (.chm), read whole by the help reader process
+// (see HelpReader.h) and then held in memory: the viewer never lets the
+// CHM library touch the file in its own process.
 #pragma once
 
+#include "HelpReader.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-struct chmFile;
-
 class THelpChmFile {
 public:
-  THelpChmFile() = default;
-  ~THelpChmFile();
-  THelpChmFile(const THelpChmFile&) = delete;
-  THelpChmFile& operator=(const THelpChmFile&) = delete;
-
   // Opens `path` (closing any file open before); false when it cannot be
-  // opened or is no compiled help file.
+  // opened or is no compiled help file, with the reason in Error().
   bool Open(const QString& path);
   void Close();
-  bool IsOpen() const { return FHandle != nullptr; }
+  bool IsOpen() const { return FOpen; }
   QString FilePath() const { return FPath; }
+  THelpReadStatus Error() const { return FError; }
+
+  // The program that reads help files; by default the one beside the
+  // running executable.
+  static void SetReaderProgram(const QString& path);
+  static QString ReaderProgram();
 
   // The bytes of an internal file, by its path inside the help file
   // ("/topics/a.htm"; the path is normalised first, case does not matter).
@@ -57,9 +61,15 @@ public:
 
 private:
   void ReadSystemFile();
+  QString Key(const QString& internalPath) const;
 
-  chmFile* FHandle = nullptr;
+  bool FOpen = false;
+  THelpReadStatus FError = THelpReadStatus::Ok;
   QString FPath;
+  // By normalised lower-case path: the path as stored, and the bytes.
+  QHash<QString, std::pair<QString, QByteArray>> FFiles;
+  qsizetype FDeepest = 0; // most components of a stored path
+  std::optional<THelpFileIdentity> FDamaged;
   QString FContentsFile;
   QString FDefaultTopic;
   QString FTitle;

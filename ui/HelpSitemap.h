@@ -8,15 +8,29 @@
 
 #include <vector>
 
+// One line of the contents, in document order. Depth 0 is the outermost
+// level; an entry's children are the entries right after it that are one
+// level deeper.
 struct THelpSitemapEntry {
   QString Name;
   QString Local; // as written in the sitemap; may be empty for a heading
-  std::vector<THelpSitemapEntry> Children;
+  int Depth = 0;
 };
 
+// Entries nested deeper than this are shown at this depth, and no more
+// than MaxSitemapEntries are read: a damaged contents file must neither
+// exhaust the stack of whoever walks the tree nor flood the window.
+inline constexpr int MaxSitemapDepth = 32;
+inline constexpr std::size_t MaxSitemapEntries = 10000;
+
 // Parses sitemap HTML. Tolerant of the loose HTML these files are written
-// in (upper or lower case, unclosed <LI>, stray lists); never fails.
+// in (upper or lower case, unclosed <LI>, stray lists); never fails, and
+// takes time in proportion to the text's length.
 std::vector<THelpSitemapEntry> ParseSitemap(const QString& html);
 
 // Decodes sitemap bytes with the character set they declare (UTF-8 if none).
 QString DecodeHelpHtml(const QByteArray& bytes);
+
+// The deepest nesting of elements in an HTML text (elements that need no
+// end tag, like <p> or <img>, do not count); found in one pass.
+int HtmlNestingDepth(const QString& html);

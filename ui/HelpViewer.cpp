@@ -42,15 +42,28 @@ bool THelpViewer::EnsureOpen() {
   if (FFile.IsOpen()) return true;
   if (!FFile.Open(FHelpFile)) {
     FUi->treeContents->clear();
-    FUi->browserTopic->ShowMessage(
-        tr("Help is not available"),
-        tr("The help file \"%1\" could not be opened. It is missing or it is not a compiled help file.")
-            .arg(QDir::toNativeSeparators(FHelpFile)));
+    FUi->browserTopic->ShowMessage(tr("Help is not available"), OpenErrorText());
     return false;
   }
   if (!FFile.Title().isEmpty()) setWindowTitle(FFile.Title());
   FillContents();
   return true;
+}
+
+QString THelpViewer::OpenErrorText() const {
+  QString why;
+  switch (FFile.Error()) {
+  case THelpReadStatus::Missing: why = tr("it is missing"); break;
+  case THelpReadStatus::NotRegular: why = tr("it is not a regular file"); break;
+  case THelpReadStatus::Unreadable: why = tr("it cannot be read"); break;
+  case THelpReadStatus::NoReader:
+    why = tr("the help reader \"%1\" could not be started")
+              .arg(QDir::toNativeSeparators(THelpChmFile::ReaderProgram()));
+    break;
+  case THelpReadStatus::Ok:
+  case THelpReadStatus::Damaged: why = tr("it is damaged or not a compiled help file"); break;
+  }
+  return tr("The help file \"%1\" could not be opened: %2.").arg(QDir::toNativeSeparators(FHelpFile), why);
 }
 
 bool THelpViewer::ShowContext(int context) {
@@ -119,22 +132,24 @@ void THelpViewer::FillContents() {
   if (contents.isEmpty()) return;
   const auto bytes = FFile.Read(contents);
   if (!bytes) return;
-  AddContents(nullptr, ParseSitemap(DecodeHelpHtml(*bytes)));
+  // The items open at each depth, outermost first; an entry hangs below
+  // the nearest item less deep than itself.
+  std::vector<QTreeWidgetItem*> open;
+  for (const THelpSitemapEntry& entry : ParseSitemap(DecodeHelpHtml(*bytes))) {
+    open.resize(std::min<std::size_t>(open.size(), std::size_t(entry.Depth)));
+    auto* item = open.empty() ? new QTreeWidgetItem(FUi->treeContents) : new QTreeWidgetItem(open.back());
+    item->setText(0, entry.Name);
+    if (!entry.Local.isEmpty()) item->setData(0, TopicRole, ContentsTopic(entry.Local));
+    open.push_back(item);
+  }
   FUi->treeContents->expandAll();
 }
 
-void THelpViewer::AddContents(QTreeWidgetItem* parent, const std::vector<THelpSitemapEntry>& entries) {
-  for (const auto& entry : entries) {
-    auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FUi->treeContents);
-    item->setText(0, entry.Name);
-    if (!entry.Local.isEmpty()) {
-      // Resolve like a context target, so absolute build paths work here too.
-      QString topic = FFile.ResolveTarget(ContentsBase() + entry.Local);
-      if (topic.isEmpty()) topic = FFile.ResolveTarget(entry.Local);
-      item->setData(0, TopicRole, topic.isEmpty() ? THelpChmFile::NormalizePath(ContentsBase() + entry.Local) : topic);
-    }
-    AddContents(item, entry.Children);
-  }
+QString THelpViewer::ContentsTopic(const QString& local) const {
+  // Resolve like a context target, so absolute build paths work here too.
+  QString topic = FFile.ResolveTarget(ContentsBase() + local);
+  if (topic.isEmpty()) topic = FFile.ResolveTarget(local);
+  return topic.isEmpty() ? THelpChmFile::NormalizePath(ContentsBase() + local) : topic;
 }
 
 // Called as the page changes (the browser's own source is not yet updated then).

@@ -6,8 +6,10 @@
 //   viewer.ShowHelpFor(QApplication::focusWidget());  // F1
 //   viewer.ShowContents();                             // "Help"
 //
-// A help file or topic that is missing is said plainly in the window; the
-// calls never throw and never open a dialog.
+// A help file or topic that is missing or damaged is said plainly in the
+// window; the calls never throw and never open a dialog. The file is read
+// by a separate reader process (see HelpReader.h), so no content of it can
+// take the program down.
 #pragma once
 
 #include "HelpChmFile.h"
@@ -57,7 +59,8 @@ public:
 private:
   bool EnsureOpen();
   void FillContents();
-  void AddContents(QTreeWidgetItem* parent, const std::vector<THelpSitemapEntry>& entries);
+  QString ContentsTopic(const QString& local) const;
+  QString OpenErrorText() const;
   QString ContentsBase() const;
   void SelectCurrentInContents(const QUrl& source);
   void Present();

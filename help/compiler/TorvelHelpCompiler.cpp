@@ -17,6 +17,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -51,12 +56,31 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// Reads a regular file whole. Folders, pipes and devices are refused
+// (opened without blocking, so a pipe cannot stall the build).
 std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    throw std::runtime_error(file.string() + " is not a regular file");
+  }
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(error));
+    }
+    if (n == 0) break;
+    data.append(buffer, std::size_t(n));
+  }
+  close(fd);
+  return data;
 }
 
 std::uint32_t ParseNumber(const std::string& text, const std::string& where) {
@@ -119,6 +143,10 @@ TProject ReadProject(const fs::path& hhp) {
 // would climb out of the project folder or are absolute are refused: the
 // compiler only ever packs files from inside the project.
 std::string InternalName(const std::string& projectName) {
+  if (!projectName.empty() && (projectName.front() == '/' || projectName.front() == '\\' ||
+                               (projectName.size() >= 2 && projectName[1] == ':')))
+    throw std::runtime_error("topic name \"" + projectName +
+                             "\" is an absolute path; name files relative to the project folder");
   const std::string internal = "/" + projectName;
   const std::string problem = ChmWriter::CheckInternalPath(internal);
   if (!problem.empty())
@@ -126,9 +154,45 @@ std::string InternalName(const std::string& projectName) {
   return internal;
 }
 
+bool IsWithin(const fs::path& file, const fs::path& folder) {
+  auto f = file.begin();
+  for (auto d = folder.begin(); d != folder.end(); ++d, ++f)
+    if (d->empty() && std::next(d) == folder.end()) break; // a final "/"
+    else if (f == file.end() || *f != *d) return false;
+  return true;
+}
+
+// The file a topic name packs, every symbolic link followed: it must be a
+// regular file inside the project folder `base` (itself fully resolved).
+fs::path PackedFile(const fs::path& base, const std::string& name) {
+  InternalName(name);
+  std::error_code error;
+  const fs::path real = fs::canonical(base / name, error);
+  if (error) throw std::runtime_error("cannot read " + (base / name).string() + ": " + error.message());
+  if (!IsWithin(real, base))
+    throw std::runtime_error("topic \"" + name + "\" leads outside the project folder " + base.string() + " (to " +
+                             real.string() + ")");
+  return real;
+}
+
+// Writes beside the target and renames, so an interrupted build never
+// leaves a half-written help file that looks up to date; a failed write
+// leaves nothing behind.
+void WriteOutput(const ChmWriter::TChmArchive& archive, const fs::path& output) {
+  const fs::path partial = output.string() + ".part";
+  try {
+    archive.WriteTo(partial);
+    fs::rename(partial, output);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    throw;
+  }
+}
+
 void Compile(const fs::path& hhp, const fs::path& output) {
   const TProject project = ReadProject(hhp);
-  const fs::path base = hhp.parent_path();
+  const fs::path base = fs::canonical(fs::absolute(hhp).parent_path());
   auto option = [&](const std::string& key) {
     const auto it = project.Options.find(key);
     return it == project.Options.end() ? std::string() : it->second;
@@ -138,7 +202,7 @@ void Compile(const fs::path& hhp, const fs::path& output) {
   std::set<std::string> packed;
   auto pack = [&](const std::string& name) {
     const std::string internal = InternalName(name);
-    if (packed.insert(Lower(internal)).second) archive.AddFile(internal, ReadAll(base / name));
+    if (packed.insert(Lower(internal)).second) archive.AddFile(internal, ReadAll(PackedFile(base, name)));
   };
   for (const auto& file : project.Files) pack(file);
   const std::string contents = option("contents file");
@@ -178,18 +242,26 @@ void Compile(const fs::path& hhp, const fs::path& output) {
   archive.AddFile("/#IVB", ivb);
   archive.AddFile("/#STRINGS", strings);
 
-  // Write beside the target and rename, so an interrupted build never
-  // leaves a half-written help file that looks up to date.
-  const fs::path partial = output.string() + ".part";
-  archive.WriteTo(partial);
-  fs::rename(partial, output);
+  WriteOutput(archive, output);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+  const std::string usage = "usage: TorvelHelpCompiler <project.hhp> <output.chm>\n";
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::cout << usage
+              << "Packs the files an HTML help project lists (all inside the project's folder)\n"
+                 "into a compiled help file. Exit status 0 on success, 1 on a faulty project or\n"
+                 "a failed write (the message on stderr), 2 on wrong arguments.\n";
+    return std::cout.flush() ? 0 : 1;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::cout << "TorvelHelpCompiler 1.0\n";
+    return std::cout.flush() ? 0 : 1;
+  }
   if (argc != 3) {
-    std::cerr << "usage: TorvelHelpCompiler <project.hhp> <output.chm>\n";
+    std::cerr << usage;
     return 2;
   }
   try {

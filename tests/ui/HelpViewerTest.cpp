@@ -48,6 +48,7 @@ class THelpViewerTest : public QObject {
 
 private slots:
   void initTestCase() {
+    THelpChmFile::SetReaderProgram(QStringLiteral(TORVEL_HELP_READER));
     FModalWatch.setInterval(50);
     connect(&FModalWatch, &QTimer::timeout, this, [this] {
       if (QWidget* modal = QApplication::activeModalWidget()) {
