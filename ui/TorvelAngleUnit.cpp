@@ -6,6 +6,7 @@
 #include "ButtonKeys.h"
 #include "DesignScale.h"
 #include "EditNumber.h"
+#include "ExecutablePath.h"
 #include "HelpTopicMap.h"
 #include "HelpViewer.h"
 #include "Output.h"
@@ -166,7 +167,8 @@ void TTorvelAngleForm::Loaded()
 void TTorvelAngleForm::FormCreate()
 {
     SetHintTiming(500, 10000);
-    FHelpFile = QCoreApplication::applicationDirPath() + u'/' + QStringLiteral("TorvelAngleHelp.chm");
+    // Found also when the program's path is longer than the system's path limit.
+    FHelpFile = ExecutableDirectory() + u'/' + QStringLiteral("TorvelAngleHelp.chm");
     if (FHelpViewer)
         FHelpViewer->SetHelpFile(FHelpFile);
 }

@@ -2,6 +2,7 @@
 // program reads no file, and of its command line only --help and --version.
 #include "Application.h"
 #include "CommandLine.h"
+#include "DisplayCheck.h"
 #include "TorvelAngleUnit.h"
 
 int main(int argc, char** argv)
@@ -13,7 +14,11 @@ int main(int argc, char** argv)
     char fallbackName[] = "TorvelAngle";
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
+    if (!DisplayConfigured(qtArgc, qtArgv))
+        return 1;
+    BeginWindowSystemStart();
     TTorvelApplication application(qtArgc, qtArgv);
+    EndWindowSystemStart();
     LoadWindowFonts();
     InstallMessageBoxReporter();
 

@@ -1,6 +1,7 @@
 // The help viewer on a small help file made here (with the quirks other
 // compilers leave in real files) and on the shipped TorvelAngleHelp.chm.
 #include "ChmWriter.h"
+#include "DamagedHelp.h"
 #include "HelpBrowser.h"
 #include "HelpChmFile.h"
 #include "HelpContext.h"
@@ -10,12 +11,15 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -90,6 +94,10 @@ private slots:
     });
     archive.AddFile("/#IVB", ivb);
     archive.AddFile("/#STRINGS", strings);
+    QFile picture(FDir.filePath(QStringLiteral("local.png")));
+    QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write(png) == png.size());
+    QFile sheet(FDir.filePath(QStringLiteral("local.css")));
+    QVERIFY(sheet.open(QIODevice::WriteOnly) && sheet.write("p { color: red }") > 0);
     FFixture = FDir.filePath(QStringLiteral("fixture.chm"));
     archive.WriteTo(FFixture.toStdString());
 
@@ -97,7 +105,17 @@ private slots:
     QFile text(FNotHelp);
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("this is not a compiled help file\n");
+
+    QVERIFY(QDir(FDir.path()).mkpath(QStringLiteral("damaged/folder.chm")));
+    QVERIFY(mkfifo(QFile::encodeName(FDir.filePath(QStringLiteral("damaged/pipe.chm"))).constData(), 0600) == 0);
+    for (const auto& c : DamagedHelp::Cases()) {
+      QFile file(FDir.filePath(QStringLiteral("damaged/%1.chm").arg(QString::fromStdString(c.Name))));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QCOMPARE(file.write(c.Bytes.data(), qint64(c.Bytes.size())), qint64(c.Bytes.size()));
+    }
   }
+
+  QString Damaged(const char* name) const { return FDir.filePath(QStringLiteral("damaged/%1.chm").arg(name)); }
 
   // A modal dialog would stop the test; close it and fail instead.
   void init() {
@@ -168,13 +186,81 @@ private slots:
     viewer.SetHelpFile(path);
     QVERIFY(!(askContents ? viewer.ShowContents() : viewer.ShowContext(HelpTopicMap::IDH_THRESHOLD_COLLISION_ANGLE)));
     QVERIFY(viewer.isVisible());
-    QVERIFY2(viewer.Message().contains(QStringLiteral("could not be opened")), qPrintable(viewer.Message()));
+    QVERIFY2(viewer.Message().contains(QStringLiteral("could not be opened: it is")), qPrintable(viewer.Message()));
     QVERIFY2(viewer.Message().contains(path), qPrintable(viewer.Message()));
     QCOMPARE(viewer.findChild<QTreeWidget*>(QStringLiteral("treeContents"))->topLevelItemCount(), 0);
     // Pointed at a real file, the same viewer works.
     viewer.SetHelpFile(FFixture);
     QVERIFY(viewer.ShowContext(100));
     QCOMPARE(viewer.CurrentTitle(), QStringLiteral("Fixture Home"));
+  }
+
+  // Help files whose container is broken in a way that once crashed, hung
+  // or exhausted the CHM library: the viewer says so in one line, naming
+  // the file, and goes on working with a sound file.
+  void damagedFileIsSaidPlainly_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("why");
+    const QString damaged = QStringLiteral("it is damaged or not a compiled help file");
+    QTest::newRow("LZX window size 0 (divide by zero)") << "lzx-window-size-0" << damaged;
+    QTest::newRow("LZX reset block length 0 (divide by zero)") << "lzx-reset-block-length-0" << damaged;
+    QTest::newRow("LZX no windows per reset (divide by zero)") << "lzx-no-windows-per-reset" << damaged;
+    QTest::newRow("LZX 4 MB window (null pointer)") << "lzx-4mb-window" << damaged;
+    QTest::newRow("index chunk points to itself (endless loop)") << "index-chunk-points-to-itself" << damaged;
+    QTest::newRow("listing chunk next is itself (endless list)") << "listing-chunk-next-is-itself" << damaged;
+    QTest::newRow("cut in half") << "truncated" << damaged;
+    QTest::newRow("header only") << "header-only" << damaged;
+    QTest::newRow("empty") << "empty" << damaged;
+    QTest::newRow("named pipe (would block)") << "pipe" << QStringLiteral("it is not a regular file");
+    QTest::newRow("folder") << "folder" << QStringLiteral("it is not a regular file");
+    QTest::newRow("missing") << "none" << QStringLiteral("it is missing");
+  }
+  void damagedFileIsSaidPlainly() {
+    QFETCH(QString, name);
+    QFETCH(QString, why);
+    const QString path = Damaged(qPrintable(name));
+    THelpViewer viewer;
+    viewer.SetHelpFile(path);
+    QVERIFY(!viewer.ShowContext(HelpTopicMap::IDH_FIRST_UNTWISTED_CHAIN_LENGTH));
+    QCOMPARE(viewer.Message(), QStringLiteral("The help file \"%1\" could not be opened: %2.").arg(path, why));
+    // Asked again, the same answer (a damaged file is not read twice).
+    QVERIFY(!viewer.ShowContents());
+    QVERIFY2(viewer.Message().endsWith(why + u'.'), qPrintable(viewer.Message()));
+    viewer.SetHelpFile(FFixture);
+    QVERIFY(viewer.ShowContext(100));
+    QCOMPARE(viewer.CurrentTitle(), QStringLiteral("Fixture Home"));
+  }
+
+  // Files whose container is sound but whose contents once overflowed the
+  // stack, froze the viewer or read outside the file.
+  void hostileContentIsBounded() {
+    THelpViewer viewer;
+    auto* tree = viewer.findChild<QTreeWidget*>(QStringLiteral("treeContents"));
+    auto* browser = viewer.findChild<THelpBrowser*>(QStringLiteral("browserTopic"));
+
+    viewer.SetHelpFile(Damaged("contents-nested-30000-levels"));
+    QVERIFY(viewer.ShowContents());
+    int items = 0, deepest = 0;
+    for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it, ++items) {
+      int depth = 0;
+      for (auto* p = (*it)->parent(); p != nullptr; p = p->parent()) ++depth;
+      deepest = std::max(deepest, depth);
+    }
+    QCOMPARE(items, int(MaxSitemapEntries));
+    QCOMPARE(deepest, MaxSitemapDepth);
+
+    viewer.SetHelpFile(Damaged("contents-tag-never-closed"));
+    QVERIFY(!viewer.ShowContents());
+    QVERIFY2(viewer.Message().contains(QStringLiteral("has no table of contents")), qPrintable(viewer.Message()));
+
+    viewer.SetHelpFile(Damaged("context-target-20000-components"));
+    QVERIFY(!viewer.ShowContext(HelpTopicMap::IDH_FIRST_UNTWISTED_CHAIN_LENGTH));
+    QVERIFY2(viewer.Message().contains(QStringLiteral("no topic for help context")), qPrintable(viewer.Message()));
+
+    viewer.SetHelpFile(Damaged("topic-nested-30000-levels"));
+    QVERIFY(viewer.ShowContext(HelpTopicMap::IDH_FIRST_UNTWISTED_CHAIN_LENGTH));
+    QVERIFY2(browser->toPlainText().contains(QStringLiteral("\"/topic.html\" is damaged")),
+             qPrintable(browser->toPlainText().left(200)));
   }
 
   void linksBetweenTopics() {
@@ -199,29 +285,52 @@ private slots:
     QVERIFY(browser->isBackwardAvailable());
   }
 
+  // Every way a topic can name a picture or style sheet on the disk, read
+  // through the document itself (which, left an empty answer, goes to the
+  // disk on its own): nothing but the help file's own files ever loads.
   void resourcesComeOnlyFromTheFile_data() {
+    QTest::addColumn<int>("type");
     QTest::addColumn<QString>("url");
-    QTest::addColumn<bool>("image");
-    QTest::newRow("image inside") << "chm:/pics/dot.png" << true;
-    QTest::newRow("dot-dot stops at the root") << "chm:/sub/../../../pics/dot.png" << true;
-    QTest::newRow("local file") << "file:///etc/hostname" << false;
-    QTest::newRow("web address") << "http://example.invalid/dot.png" << false;
-    QTest::newRow("missing inside") << "chm:/pics/none.png" << false;
+    QTest::addColumn<bool>("loaded");
+    const int image = QTextDocument::ImageResource, css = QTextDocument::StyleSheetResource;
+    const QString png = FDir.filePath(QStringLiteral("local.png"));
+    const QString sheet = FDir.filePath(QStringLiteral("local.css"));
+    QTest::newRow("image inside") << image << "chm:/pics/dot.png" << true;
+    QTest::newRow("dot-dot stops at the root") << image << "chm:/sub/../../../pics/dot.png" << true;
+    QTest::newRow("missing inside") << image << "chm:/pics/none.png" << false;
+    QTest::newRow("image as local file URL") << image << QUrl::fromLocalFile(png).toString() << false;
+    QTest::newRow("image as plain path") << image << png << false;
+    QTest::newRow("image relative to the working folder") << image << "local.png" << false;
+    QTest::newRow("style sheet as plain path") << css << sheet << false;
+    QTest::newRow("style sheet as local file URL") << css << QUrl::fromLocalFile(sheet).toString() << false;
+    QTest::newRow("style sheet relative to the working folder") << css << "local.css" << false;
+    QTest::newRow("web address") << image << "http://example.invalid/dot.png" << false;
   }
   void resourcesComeOnlyFromTheFile() {
+    QFETCH(int, type);
     QFETCH(QString, url);
-    QFETCH(bool, image);
-    THelpViewer viewer;
-    viewer.SetHelpFile(FFixture);
-    QVERIFY(viewer.ShowContext(200));
-    auto* browser = viewer.findChild<THelpBrowser*>(QStringLiteral("browserTopic"));
-    const QVariant data = browser->loadResource(QTextDocument::ImageResource, QUrl(url));
-    QCOMPARE(data.isValid(), image);
-    if (image) QCOMPARE(QImage::fromData(data.toByteArray()).size(), QSize(3, 2));
-    // The topic's own image reached the document.
-    const QVariant shown = browser->document()->resource(QTextDocument::ImageResource,
-                                                         QUrl(QStringLiteral("chm:/pics/dot.png")));
-    QVERIFY(shown.isValid());
+    QFETCH(bool, loaded);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FDir.path()));
+    auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+    // Once before any topic (the document has no address to resolve
+    // against) and once on a topic.
+    for (const bool onTopic : {false, true}) {
+      THelpViewer viewer;
+      viewer.SetHelpFile(FFixture);
+      if (onTopic) QVERIFY(viewer.ShowContext(200));
+      QTextDocument* document = viewer.findChild<THelpBrowser*>(QStringLiteral("browserTopic"))->document();
+      QVariant data;
+      QVERIFY(QMetaObject::invokeMethod(document, "loadResource", Qt::DirectConnection, Q_RETURN_ARG(QVariant, data),
+                                        Q_ARG(int, type), Q_ARG(QUrl, QUrl(url))));
+      // The document hands pictures back decoded.
+      const bool got = type != QTextDocument::ImageResource ? !data.toString().isEmpty()
+                       : data.userType() == QMetaType::QPixmap ? !data.value<QPixmap>().isNull()
+                       : data.userType() == QMetaType::QImage  ? !data.value<QImage>().isNull()
+                                                               : !QImage::fromData(data.toByteArray()).isNull();
+      // Before a topic the help file is not open yet: nothing loads at all.
+      QVERIFY2(got == (loaded && onTopic), qPrintable(QStringLiteral("loaded: %1, on topic: %2").arg(got).arg(onTopic)));
+    }
   }
 
   void contentsTree() {

@@ -1,0 +1,257 @@
+#include "DamagedHelp.h"
+
+#include "ChmWriter.h"
+#include "HelpTopicMap.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace DamagedHelp {
+namespace {
+
+constexpr std::uint32_t kChunk = 0x1000;
+
+void U16(std::string& out, std::uint32_t v) {
+  out.push_back(char(v & 0xFF));
+  out.push_back(char((v >> 8) & 0xFF));
+}
+void U32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+void U64(std::string& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+void EncInt(std::string& out, std::uint64_t v) {
+  std::string groups;
+  do {
+    groups.insert(groups.begin(), char(v & 0x7F));
+    v >>= 7;
+  } while (v != 0);
+  for (std::size_t i = 0; i + 1 < groups.size(); ++i) groups[i] = char(groups[i] | 0x80);
+  out += groups;
+}
+
+struct TEntry {
+  std::string Name;
+  int Section = 0;
+  std::uint64_t Offset = 0, Length = 0;
+};
+
+// A container laid out like the help compiler's, but with every directory
+// field under the caller's control.
+struct TRawFile {
+  std::vector<TEntry> Entries; // sorted by the caller, case-insensitively
+  std::string Section0;
+  std::int32_t ListingNext = -1;   // the listing chunk's "next chunk"
+  bool IndexToItself = false;      // adds an index chunk whose one entry is itself
+
+  std::uint64_t Add(const std::string& name, const std::string& data) {
+    Entries.push_back({name, 0, Section0.size(), data.size()});
+    Section0 += data;
+    return Entries.back().Offset;
+  }
+
+  std::string Serialize() const {
+    std::string listing;
+    for (const TEntry& e : Entries) {
+      EncInt(listing, e.Name.size());
+      listing += e.Name;
+      EncInt(listing, std::uint64_t(e.Section));
+      EncInt(listing, e.Offset);
+      EncInt(listing, e.Length);
+    }
+    std::string pmgl = "PMGL";
+    U32(pmgl, std::uint32_t(kChunk - 0x14 - listing.size()));
+    U32(pmgl, 0);
+    U32(pmgl, 0xFFFFFFFF);
+    U32(pmgl, std::uint32_t(ListingNext));
+    pmgl += listing;
+    pmgl.resize(kChunk - 2, '\0');
+    U16(pmgl, std::uint32_t(Entries.size()));
+    std::string chunks = pmgl;
+    if (IndexToItself) {
+      std::string entry;
+      EncInt(entry, 1);
+      entry += "#";
+      EncInt(entry, 1); // chunk 1: this very index chunk
+      std::string pmgi = "PMGI";
+      U32(pmgi, std::uint32_t(kChunk - 8 - entry.size()));
+      pmgi += entry;
+      pmgi.resize(kChunk - 2, '\0');
+      U16(pmgi, 1);
+      chunks += pmgi;
+    }
+    std::string itsp = "ITSP";
+    U32(itsp, 1);
+    U32(itsp, 0x54);
+    U32(itsp, 0x0A);
+    U32(itsp, kChunk);
+    U32(itsp, 2);
+    U32(itsp, IndexToItself ? 2 : 1);          // index depth
+    U32(itsp, IndexToItself ? 1 : 0xFFFFFFFF); // index root
+    U32(itsp, 0);
+    U32(itsp, 0);
+    U32(itsp, 0xFFFFFFFF);
+    U32(itsp, IndexToItself ? 2 : 1);
+    U32(itsp, 0x409);
+    itsp.append(16, '\x6A');
+    U32(itsp, 0x54);
+    for (int i = 0; i < 3; ++i) U32(itsp, 0xFFFFFFFF);
+    itsp += chunks;
+
+    const std::uint64_t directory = 0x60 + 0x18;
+    const std::uint64_t content = directory + itsp.size();
+    std::string out = "ITSF";
+    U32(out, 3);
+    U32(out, 0x60);
+    U32(out, 1);
+    U32(out, 0);
+    U32(out, 0x409);
+    out.append(32, '\x10');
+    U64(out, 0x60);
+    U64(out, 0x18);
+    U64(out, directory);
+    U64(out, itsp.size());
+    U64(out, content);
+    U32(out, 0x01FE);
+    U32(out, 0);
+    U64(out, content + Section0.size());
+    U32(out, 0);
+    U32(out, 0);
+    return out + itsp + Section0;
+  }
+};
+
+std::string Page(const std::string& title, const std::string& body) {
+  return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+std::vector<ChmWriter::TContextTarget> EveryField(const std::string& target) {
+  std::vector<ChmWriter::TContextTarget> map;
+  for (int context : {HelpTopicMap::IDH_FIRST_UNTWISTED_CHAIN_LENGTH, HelpTopicMap::IDH_LAST_UNTWISTED_CHAIN_LENGTH,
+                      HelpTopicMap::IDH_REVOLUTIONS_TEST_COUNT, HelpTopicMap::IDH_THRESHOLD_COLLISION_ANGLE,
+                      HelpTopicMap::IDH_LINKS_IN_UNTWISTED_CHAIN, HelpTopicMap::IDH_COLLISION_ANGLE,
+                      HelpTopicMap::IDH_ELAPSED_TIME_BETWEEN_CONTACT,
+                      HelpTopicMap::IDH_TORVEL_REVOLUTIONS_BETWEEN_CONTACT})
+    map.push_back({std::uint32_t(context), target});
+  return map;
+}
+
+// A help file from the compiler's writer: one topic, contents, context map.
+std::string Compiled(const std::string& topic, const std::string& contents, const std::string& target) {
+  ChmWriter::TChmArchive archive;
+  archive.AddFile("/topic.html", topic);
+  archive.AddFile("/toc.hhc", contents);
+  archive.AddFile("/#SYSTEM", ChmWriter::MakeSystemFile("toc.hhc", "topic.html", "Damaged", 0x409));
+  const auto [ivb, strings] = ChmWriter::MakeContextMap(EveryField(target));
+  archive.AddFile("/#IVB", ivb);
+  archive.AddFile("/#STRINGS", strings);
+  return archive.Serialize();
+}
+
+std::string Contents(const std::string& lists) { return "<html><body>" + lists + "</body></html>"; }
+std::string Item(const std::string& name, const std::string& local) {
+  return "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + name +
+         "\"><param name=\"Local\" value=\"" + local + "\"></object>";
+}
+
+// The LZX control data and reset table of a compressed section; the
+// arguments are the fields a damaged file gets wrong.
+std::string ControlData(std::uint32_t windowSize, std::uint32_t windowsPerReset) {
+  std::string out;
+  U32(out, 6);
+  out += "LZXC";
+  U32(out, 2);          // version 2: sizes in units of 0x8000 bytes
+  U32(out, std::max<std::uint32_t>(windowSize, 2)); // reset interval: one window
+  U32(out, windowSize);
+  U32(out, windowsPerReset);
+  U32(out, 0);
+  return out;
+}
+std::string ResetTable(std::uint64_t blockLength) {
+  std::string out;
+  U32(out, 2);          // version
+  U32(out, 1);          // one block
+  U32(out, 8);
+  U32(out, 0x28);       // where the block offsets start
+  U64(out, 0x8000);     // uncompressed length
+  U64(out, 64);         // compressed length
+  U64(out, blockLength);
+  U64(out, 0);          // block 0 at offset 0
+  return out;
+}
+
+// A file whose topic lies in the compressed section, with the given LZX
+// parameters.
+std::string Compressed(std::uint32_t windowSize, std::uint32_t windowsPerReset, std::uint64_t blockLength) {
+  TRawFile file;
+  const std::string storage = "::DataSpace/Storage/MSCompressed/";
+  file.Add("/", "");
+  file.Entries.push_back({"/topic.html", 1, 0, 200});
+  file.Add(storage + "Content", std::string(64, '\0'));
+  file.Add(storage + "ControlData", ControlData(windowSize, windowsPerReset));
+  file.Add(storage + "Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable",
+           ResetTable(blockLength));
+  return file.Serialize();
+}
+
+// A sound directory of a few small files, with the listing or index fields
+// given by `damage`.
+template <class Damage>
+std::string Directory(Damage damage) {
+  TRawFile file;
+  file.Add("/", "");
+  file.Add("/#SYSTEM", ChmWriter::MakeSystemFile("", "topic.html", "Damaged", 0x409));
+  file.Add("/a.html", Page("A", "<p>a</p>"));
+  file.Add("/b.html", Page("B", "<p>b</p>"));
+  file.Add("/topic.html", Page("Topic", "<p>topic</p>"));
+  damage(file);
+  return file.Serialize();
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  out.reserve(s.size() * std::size_t(n));
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+} // namespace
+
+std::string SoundFile() {
+  return Compiled(Page("Sound Topic", "<p>A sound topic.</p>"), Contents("<ul>" + Item("Topic", "topic.html") + "</ul>"),
+                  "topic.html");
+}
+
+std::vector<TCase> Cases() {
+  std::vector<TCase> cases;
+  auto add = [&](const std::string& name, std::string bytes) { cases.push_back({name, std::move(bytes)}); };
+  add("lzx-window-size-0", Compressed(0, 1, 0x8000));
+  add("lzx-reset-block-length-0", Compressed(2, 1, 0));
+  add("lzx-no-windows-per-reset", Compressed(2, 0, 0x8000));
+  add("lzx-4mb-window", Compressed(128, 1, 0x8000));
+  add("index-chunk-points-to-itself", Directory([](TRawFile& f) { f.IndexToItself = true; }));
+  add("listing-chunk-next-is-itself", Directory([](TRawFile& f) { f.ListingNext = 0; }));
+  add("contents-nested-30000-levels",
+      Compiled(Page("Topic", "<p>topic</p>"),
+               Contents(Repeat("<ul>" + Item("Deeper", "topic.html"), 30000) + Repeat("</ul>", 30000)), "topic.html"));
+  add("context-target-20000-components",
+      Compiled(Page("Topic", "<p>topic</p>"), Contents(""), Repeat("a/", 20000) + "topic.html"));
+  add("topic-reads-local-files",
+      Compiled(Page("Topic", "<link rel=\"stylesheet\" href=\"/etc/passwd\"><link rel=\"stylesheet\" "
+                             "href=\"file:///dev/zero\"><p><img src=\"file:///dev/zero\"> <img src=\"/dev/zero\"> "
+                             "<img src=\"local.png\"> <img src=\"../../../../../../dev/zero\"></p>"),
+               Contents("<ul>" + Item("Topic", "topic.html") + "</ul>"), "topic.html"));
+  add("topic-nested-30000-levels",
+      Compiled(Page("Topic", Repeat("<table><tr><td>", 30000) + "deep"), Contents(""), "topic.html"));
+  add("contents-tag-never-closed", Compiled(Page("Topic", "<p>topic</p>"),
+                                            Contents("<ul>" + Repeat("<li <param name=\"", 20000)), "topic.html"));
+  const std::string sound = SoundFile();
+  add("truncated", sound.substr(0, sound.size() / 2));
+  add("header-only", sound.substr(0, 0x60));
+  add("empty", "");
+  add("text", "this is not a compiled help file\n");
+  return cases;
+}
+
+} // namespace DamagedHelp

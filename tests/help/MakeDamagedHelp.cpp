@@ -1,0 +1,25 @@
+// Writes the damaged help files into a folder, one file per case, named
+// "<case>.chm".
+//
+//   make-damaged-help <folder>
+#include "DamagedHelp.h"
+
+#include <fstream>
+#include <iostream>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: make-damaged-help <folder>\n";
+    return 2;
+  }
+  for (const auto& c : DamagedHelp::Cases()) {
+    std::ofstream out(std::string(argv[1]) + "/" + c.Name + ".chm", std::ios::binary);
+    out.write(c.Bytes.data(), std::streamsize(c.Bytes.size()));
+    out.close();
+    if (!out) {
+      std::cerr << "make-damaged-help: cannot write " << c.Name << ".chm in " << argv[1] << '\n';
+      return 1;
+    }
+  }
+  return 0;
+}
