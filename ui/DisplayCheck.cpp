@@ -17,9 +17,9 @@ const char* Env(const char* name) {
 }
 
 void StartFailed(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  const bool platform = context.category != nullptr && std::strncmp(context.category, "qt.qpa", 6) == 0;
+  const bool fromPlatform = context.category != nullptr && std::strncmp(context.category, "qt.qpa", 6) == 0;
   if (type != QtFatalMsg) {
-    if (!platform && PreviousHandler != nullptr) PreviousHandler(type, context, message);
+    if (!fromPlatform && PreviousHandler != nullptr) PreviousHandler(type, context, message);
     return;
   }
   const char* display = Env("WAYLAND_DISPLAY") != nullptr && Env("DISPLAY") == nullptr ? Env("WAYLAND_DISPLAY")

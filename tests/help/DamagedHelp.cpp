@@ -138,11 +138,12 @@ std::vector<ChmWriter::TContextTarget> EveryField(const std::string& target) {
 }
 
 // A help file from the compiler's writer: one topic, contents, context map.
-std::string Compiled(const std::string& topic, const std::string& contents, const std::string& target) {
+std::string Compiled(const std::string& topic, const std::string& contents, const std::string& target,
+                     const std::string& title = "Damaged") {
   ChmWriter::TChmArchive archive;
   archive.AddFile("/topic.html", topic);
   archive.AddFile("/toc.hhc", contents);
-  archive.AddFile("/#SYSTEM", ChmWriter::MakeSystemFile("toc.hhc", "topic.html", "Damaged", 0x409));
+  archive.AddFile("/#SYSTEM", ChmWriter::MakeSystemFile("toc.hhc", "topic.html", title, 0x409));
   const auto [ivb, strings] = ChmWriter::MakeContextMap(EveryField(target));
   archive.AddFile("/#IVB", ivb);
   archive.AddFile("/#STRINGS", strings);
@@ -220,7 +221,7 @@ std::string Repeat(const std::string& s, int n) {
 
 std::string SoundFile() {
   return Compiled(Page("Sound Topic", "<p>A sound topic.</p>"), Contents("<ul>" + Item("Topic", "topic.html") + "</ul>"),
-                  "topic.html");
+                  "topic.html", "Sound Help");
 }
 
 std::vector<TCase> Cases() {

@@ -17,7 +17,8 @@ struct TCase {
 // Every field's help context maps to the one topic of these files.
 std::vector<TCase> Cases();
 
-// A small sound help file, for comparison and as the base of some cases.
+// A small sound help file titled "Sound Help", for comparison and as the
+// base of some cases.
 std::string SoundFile();
 
 } // namespace DamagedHelp

@@ -1,5 +1,5 @@
 // Writes the damaged help files into a folder, one file per case, named
-// "<case>.chm".
+// "<case>.chm", and the sound one as "sound.chm".
 //
 //   make-damaged-help <folder>
 #include "DamagedHelp.h"
@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
     std::cerr << "usage: make-damaged-help <folder>\n";
     return 2;
   }
-  for (const auto& c : DamagedHelp::Cases()) {
+  auto cases = DamagedHelp::Cases();
+  cases.push_back({"sound", DamagedHelp::SoundFile()});
+  for (const auto& c : cases) {
     std::ofstream out(std::string(argv[1]) + "/" + c.Name + ".chm", std::ios::binary);
     out.write(c.Bytes.data(), std::streamsize(c.Bytes.size()));
     out.close();
