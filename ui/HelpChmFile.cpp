@@ -53,7 +53,14 @@ bool THelpChmFile::Open(const QString& path) {
     return false;
   }
   FDamaged.reset();
-  for (auto& [name, data] : result.Files) {
+  Load(path, std::move(result.Files));
+  return true;
+}
+
+void THelpChmFile::Load(const QString& path, std::vector<std::pair<QString, QByteArray>> files) {
+  Close();
+  FPath = path;
+  for (auto& [name, data] : files) {
     const QString normal = NormalizePath(name);
     if (normal == u"/") continue;
     FDeepest = std::max(FDeepest, normal.count(u'/'));
@@ -61,7 +68,6 @@ bool THelpChmFile::Open(const QString& path) {
   }
   FOpen = true;
   ReadSystemFile();
-  return true;
 }
 
 void THelpChmFile::Close() {

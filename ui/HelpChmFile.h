@@ -18,6 +18,9 @@ public:
   // Opens `path` (closing any file open before); false when it cannot be
   // opened or is no compiled help file, with the reason in Error().
   bool Open(const QString& path);
+  // Takes the files a reader handed back (internal path, bytes) as the
+  // open help file at `path`.
+  void Load(const QString& path, std::vector<std::pair<QString, QByteArray>> files);
   void Close();
   bool IsOpen() const { return FOpen; }
   QString FilePath() const { return FPath; }

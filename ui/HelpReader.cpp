@@ -41,15 +41,18 @@ quint32 U32At(const QByteArray& data, qsizetype at) {
   return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 
-// Starts the reader with the help file as its standard input and a pipe as
-// its standard output; the child's pid, or -1.
-pid_t StartReader(int reader, int input, int output) {
+// Starts the reader with the help file as its standard input, a pipe as
+// its standard output and `errors` (the CHM library's complaints about a
+// damaged file are no news to the user) as its standard error; the child's
+// pid, or -1.
+pid_t StartReader(int reader, int input, int output, int errors) {
   char name[] = "TorvelHelpReader";
   char* argv[] = {name, nullptr};
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // Only async-signal-safe calls from here: the parent has other threads.
-  if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(127);
+  if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(errors, STDERR_FILENO) < 0)
+    _exit(127);
   signal(SIGPIPE, SIG_DFL);
   fexecve(reader, argv, environ);
   _exit(127);
@@ -151,7 +154,8 @@ THelpReadResult ReadHelpFile(const QString& helpFile, const QString& reader,
     return result;
   }
   TFd readEnd(ends[0]), writeEnd(ends[1]);
-  const pid_t pid = StartReader(program.Fd, input.Fd, writeEnd.Fd);
+  TFd quiet(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  const pid_t pid = StartReader(program.Fd, input.Fd, writeEnd.Fd, quiet.Fd >= 0 ? quiet.Fd : STDERR_FILENO);
   writeEnd.Reset();
   if (pid < 0) {
     result.Status = THelpReadStatus::NoReader;

@@ -1,0 +1,143 @@
+// libFuzzer target for reading help files, the way the help viewer reads
+// them. An input that starts like a compiled help file goes through the
+// whole path: written to disk, read by the reader process (whose crashes
+// and hangs inside the CHM library are expected and must only make the file
+// "damaged"), then searched as the viewer does. Any other input is split
+// into the files the viewer parses itself (system file, context map,
+// contents, a topic) and the reader's output format. Broken properties
+// abort with a message.
+#include "HelpBrowser.h"
+#include "HelpChmFile.h"
+#include "HelpReader.h"
+#include "HelpSitemap.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const QString& detail) {
+  std::fprintf(stderr, "broken: %s [%s]\n", what, detail.toUtf8().constData());
+  std::abort();
+}
+
+void CheckPath(const QString& path) {
+  const QString normal = THelpChmFile::NormalizePath(path);
+  if (!normal.startsWith(u'/')) Fail("normalised path does not start with /", normal);
+  if (THelpChmFile::NormalizePath(normal) != normal) Fail("normalising twice changes the path", path);
+  for (const QString& part : normal.split(u'/').mid(1))
+    if ((part.isEmpty() && normal != u"/") || part == u"." || part == u".." || part.contains(u'\\'))
+      Fail("normalised path has a bad component", normal);
+}
+
+void CheckSitemap(const QString& html) {
+  const auto entries = ParseSitemap(html);
+  if (entries.size() > MaxSitemapEntries) Fail("too many contents entries", QString::number(entries.size()));
+  int previous = -1;
+  for (const auto& entry : entries) {
+    if (entry.Depth < 0 || entry.Depth > MaxSitemapDepth || entry.Depth > previous + 1)
+      Fail("contents entry at an impossible depth", QString::number(entry.Depth));
+    if (entry.Name.isEmpty()) Fail("contents entry without a name", entry.Local);
+    previous = entry.Depth;
+  }
+  if (HtmlNestingDepth(html) < 0) Fail("negative nesting", html.left(80));
+}
+
+// What the viewer asks of an open file; every answer must name a file inside.
+void CheckOpenFile(const THelpChmFile& file) {
+  auto inside = [&](const QString& topic, const char* what) {
+    if (!topic.isEmpty() && !file.Contains(topic.section(u'#', 0, 0))) Fail(what, topic);
+  };
+  const auto targets = file.ContextTargets();
+  for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
+    inside(file.TopicForContext(it.key()), "context topic not in the file");
+    inside(file.ResolveTarget(it.value()), "resolved target not in the file");
+  }
+  inside(file.ResolveTarget(file.DefaultTopic()), "default topic not in the file");
+  if (!file.ContentsFile().isEmpty()) {
+    if (!file.Contains(file.ContentsFile())) Fail("contents file not in the file", file.ContentsFile());
+    if (const auto bytes = file.Read(file.ContentsFile())) {
+      const QString html = DecodeHelpHtml(*bytes);
+      CheckSitemap(html);
+      for (const auto& entry : ParseSitemap(html)) inside(file.ResolveTarget(entry.Local), "contents topic not in the file");
+    }
+  }
+  for (const QString& name : file.Files()) {
+    CheckPath(name);
+    if (!file.Read(name)) Fail("listed file cannot be read", name);
+  }
+}
+
+QString TempFile() {
+  static const QString path = [] {
+    char name[] = "/tmp/torvel-help-fuzz-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) Fail("cannot make a temporary file", QString());
+    close(fd);
+    return QString::fromLatin1(name);
+  }();
+  return path;
+}
+
+void ThroughReader(const uint8_t* data, size_t size) {
+  QFile out(TempFile());
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      out.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+    Fail("cannot write the temporary file", TempFile());
+  out.close();
+  THelpChmFile file;
+  if (file.Open(TempFile())) {
+    CheckOpenFile(file);
+  } else if (file.Error() != THelpReadStatus::Damaged) {
+    Fail("a regular file that fails to open must be damaged", QString::number(int(file.Error())));
+  }
+}
+
+void FromParts(const uint8_t* data, size_t size) {
+  FuzzedDataProvider input(data, size);
+  std::vector<std::pair<QString, QByteArray>> files;
+  auto part = [&](const char* name) {
+    const std::string bytes = input.ConsumeRandomLengthString(4096);
+    files.emplace_back(QString::fromLatin1(name), QByteArray(bytes.data(), qsizetype(bytes.size())));
+  };
+  for (const char* name : {"/#SYSTEM", "/#IVB", "/#STRINGS", "/toc.hhc", "/topics/a.html"}) part(name);
+  const std::string extraName = input.ConsumeRandomLengthString(64);
+  files.emplace_back(QString::fromStdString(extraName), QByteArray());
+  const std::string rest = input.ConsumeRemainingBytesAsString();
+  const QByteArray restBytes(rest.data(), qsizetype(rest.size()));
+  CheckPath(QString::fromStdString(extraName));
+  CheckSitemap(QString::fromUtf8(restBytes));
+
+  THelpChmFile file;
+  if (files.back().first.startsWith(u'/')) file.Load(QStringLiteral("fuzz.chm"), files);
+  else file.Load(QStringLiteral("fuzz.chm"), {files.begin(), files.end() - 1});
+  CheckOpenFile(file);
+  if (const auto parsed = ParseHelpReaderOutput(restBytes)) {
+    THelpChmFile other;
+    other.Load(QStringLiteral("fuzz.chm"), *parsed);
+    CheckOpenFile(other);
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static QCoreApplication app(*argc, *argv);
+  THelpChmFile::SetReaderProgram(QStringLiteral(TORVEL_HELP_READER));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size >= 4 && std::string(reinterpret_cast<const char*>(data), 4) == "ITSF")
+    ThroughReader(data, size);
+  else
+    FromParts(data, size);
+  return 0;
+}
