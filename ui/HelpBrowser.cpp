@@ -54,8 +54,9 @@ QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
   if (type == QTextDocument::HtmlResource) {
     const QString html = DecodeHelpHtml(*data);
     // Laying out elements nested thousands deep takes the text engine's
-    // stack with it; no real topic comes near this.
-    if (HtmlNestingDepth(html) > MaxTopicNesting)
+    // stack with it, and megabytes of text take it seconds; no real topic
+    // comes near either.
+    if (data->size() > MaxTopicBytes || HtmlNestingDepth(html) > MaxTopicNesting)
       return QStringLiteral("<html><body><p>%1</p></body></html>")
           .arg(tr("The help topic \"%1\" is damaged.").arg(name.path()).toHtmlEscaped());
     return html;

@@ -11,8 +11,10 @@ class THelpBrowser : public QTextBrowser {
 public:
   // The scheme of every address inside the help file: "chm:/topics/a.htm".
   static constexpr const char* Scheme = "chm";
-  // Topics whose elements nest deeper than this are not shown.
+  // Topics whose elements nest deeper than this, or that are larger, are
+  // not shown.
   static constexpr int MaxTopicNesting = 256;
+  static constexpr qsizetype MaxTopicBytes = 2 << 20;
   static QUrl TopicUrl(const QString& internalPath);
 
   explicit THelpBrowser(QWidget* parent = nullptr);

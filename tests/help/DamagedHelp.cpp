@@ -245,6 +245,8 @@ std::vector<TCase> Cases() {
                Contents("<ul>" + Item("Topic", "topic.html") + "</ul>"), "topic.html"));
   add("topic-nested-30000-levels",
       Compiled(Page("Topic", Repeat("<table><tr><td>", 30000) + "deep"), Contents(""), "topic.html"));
+  add("topic-of-3-megabytes", Compiled(Page("Topic", Repeat("<p>Text of a very long topic.</p>", 100000)), Contents(""),
+                                       "topic.html"));
   add("contents-tag-never-closed", Compiled(Page("Topic", "<p>topic</p>"),
                                             Contents("<ul>" + Repeat("<li <param name=\"", 20000)), "topic.html"));
   const std::string sound = SoundFile();

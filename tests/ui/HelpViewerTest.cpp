@@ -257,10 +257,12 @@ private slots:
     QVERIFY(!viewer.ShowContext(HelpTopicMap::IDH_FIRST_UNTWISTED_CHAIN_LENGTH));
     QVERIFY2(viewer.Message().contains(QStringLiteral("no topic for help context")), qPrintable(viewer.Message()));
 
-    viewer.SetHelpFile(Damaged("topic-nested-30000-levels"));
-    QVERIFY(viewer.ShowContext(HelpTopicMap::IDH_FIRST_UNTWISTED_CHAIN_LENGTH));
-    QVERIFY2(browser->toPlainText().contains(QStringLiteral("\"/topic.html\" is damaged")),
-             qPrintable(browser->toPlainText().left(200)));
+    for (const char* name : {"topic-nested-30000-levels", "topic-of-3-megabytes"}) {
+      viewer.SetHelpFile(Damaged(name));
+      QVERIFY(viewer.ShowContext(HelpTopicMap::IDH_FIRST_UNTWISTED_CHAIN_LENGTH));
+      QVERIFY2(browser->toPlainText().contains(QStringLiteral("\"/topic.html\" is damaged")),
+               qPrintable(QString::fromLatin1(name) + QStringLiteral(": ") + browser->toPlainText().left(200)));
+    }
   }
 
   void linksBetweenTopics() {
