@@ -51,10 +51,18 @@ pid_t StartReader(int reader, int input, int output, int errors) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // Only async-signal-safe calls from here: the parent has other threads.
-  if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(errors, STDERR_FILENO) < 0)
-    _exit(127);
+  // Every descriptor is first moved out of the way of 0, 1 and 2 (which a
+  // program started with closed standard streams may have given to them).
+  const int in = fcntl(input, F_DUPFD_CLOEXEC, 10), out = fcntl(output, F_DUPFD_CLOEXEC, 10);
+  const int err = fcntl(errors, F_DUPFD_CLOEXEC, 10), exe = fcntl(reader, F_DUPFD_CLOEXEC, 10);
+  if (in < 0 || out < 0 || err < 0 || exe < 0) _exit(127);
+  if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
+  // Nothing else of the program's (its display connection, its files)
+  // reaches the reader; the reader's own descriptor is needed to start it.
+  close_range(3, unsigned(exe) - 1, 0);
+  close_range(unsigned(exe) + 1, ~0u, 0);
   signal(SIGPIPE, SIG_DFL);
-  fexecve(reader, argv, environ);
+  fexecve(exe, argv, environ);
   _exit(127);
 }
 
