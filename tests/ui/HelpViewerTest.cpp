@@ -5,6 +5,8 @@
 #include "HelpBrowser.h"
 #include "HelpChmFile.h"
 #include "HelpContext.h"
+#include "HelpReader.h"
+#include "HelpReaderProtocol.h"
 #include "HelpTopicMap.h"
 #include "HelpViewer.h"
 
@@ -262,6 +264,42 @@ private slots:
       QVERIFY(viewer.ShowContext(HelpTopicMap::IDH_FIRST_UNTWISTED_CHAIN_LENGTH));
       QVERIFY2(browser->toPlainText().contains(QStringLiteral("\"/topic.html\" is damaged")),
                qPrintable(QString::fromLatin1(name) + QStringLiteral(": ") + browser->toPlainText().left(200)));
+    }
+  }
+
+  // What the reader process hands back is only taken whole and well formed:
+  // a reader killed halfway, or one writing nonsense, makes a damaged file.
+  void readerOutputIsChecked_data() {
+    auto u32 = [](quint32 v) {
+      QByteArray b(4, '\0');
+      for (int i = 0; i < 4; ++i) b[i] = char(v >> (8 * i));
+      return b;
+    };
+    const QByteArray magic(HelpReader::Magic);
+    const QByteArray file = u32(6) + "/a.htm" + u32(3) + "abc";
+    const QByteArray end = u32(HelpReader::EndMark);
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("files");
+    QTest::newRow("one file") << magic + file + end << 1;
+    QTest::newRow("no files") << magic + end << 0;
+    QTest::newRow("cut before the end mark") << magic + file << -1;
+    QTest::newRow("cut inside a file") << magic + file.left(12) << -1;
+    QTest::newRow("bytes after the end mark") << magic + file + end + "x" << -1;
+    QTest::newRow("length beyond the output") << magic + u32(6) + "/a.htm" + u32(1000) + "abc" + end << -1;
+    QTest::newRow("path without leading slash") << magic + u32(5) + "a.htm" + u32(0) + end << -1;
+    QTest::newRow("empty path") << magic + u32(0) + u32(0) + end << -1;
+    QTest::newRow("wrong magic") << QByteArray("TorvelHelpFiles 9\n") + end << -1;
+    QTest::newRow("nothing") << QByteArray() << -1;
+  }
+  void readerOutputIsChecked() {
+    QFETCH(QByteArray, output);
+    QFETCH(int, files);
+    const auto parsed = ParseHelpReaderOutput(output);
+    QCOMPARE(parsed.has_value(), files >= 0);
+    if (parsed) QCOMPARE(int(parsed->size()), files);
+    if (files == 1) {
+      QCOMPARE(parsed->front().first, QStringLiteral("/a.htm"));
+      QCOMPARE(parsed->front().second, QByteArray("abc"));
     }
   }
 
