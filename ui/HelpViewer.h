@@ -34,7 +34,8 @@ public:
 
   // The help file to read. It is opened on the next request (and again on
   // later requests while it cannot be opened), so a file that appears later
-  // is still found.
+  // is still found; a file found damaged is read again only once it has
+  // changed.
   void SetHelpFile(const QString& path);
   QString HelpFile() const { return FHelpFile; }
 
