@@ -33,9 +33,7 @@ void StartFailed(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 } // namespace
 
-bool DisplayConfigured(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) return true;
+bool DisplayConfigured() {
   if (Env("QT_QPA_PLATFORM") != nullptr || Env("DISPLAY") != nullptr || Env("WAYLAND_DISPLAY") != nullptr)
     return true;
   std::fputs("TorvelAngle: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n", stderr);

@@ -4,9 +4,8 @@
 #pragma once
 
 // False, after saying why on stderr, when no window system is configured:
-// no -platform argument, no QT_QPA_PLATFORM and neither DISPLAY nor
-// WAYLAND_DISPLAY set.
-bool DisplayConfigured(int argc, char** argv);
+// no QT_QPA_PLATFORM and neither DISPLAY nor WAYLAND_DISPLAY set.
+bool DisplayConfigured();
 
 // Between these two calls (around the application object's construction),
 // a failure to start the window system ends the program with one line on

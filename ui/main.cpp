@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     char fallbackName[] = "TorvelAngle";
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
-    if (!DisplayConfigured(qtArgc, qtArgv))
+    if (!DisplayConfigured())
         return 1;
     BeginWindowSystemStart();
     TTorvelApplication application(qtArgc, qtArgv);

@@ -96,16 +96,9 @@ install_into() {
     || fail "cannot set up $1"
 }
 
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -dpi 96 9>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-deadline=$(( $(now_ms) + 20000 ))
-until grep -q '[0-9]' "$work/display" 2>/dev/null; do
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
-  [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb did not report its display within 20 s"
-  sleep 0.1
-done
-export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
-unset WAYLAND_DISPLAY
+# shellcheck source=xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb "$work" || fail "$xvfb_error"
 
 mkdir "$work/files" && "$maker" "$work/files" || fail "make-damaged-help failed"
 cd "$work" || fail "cannot enter $work"

@@ -65,7 +65,7 @@ dirs=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print $6 }' "$work/contents")
 [ -z "$dirs" ] || fail "folders without mode 755: $dirs"
 
 dpkg-deb --extract "$deb" "$work/root"
-for program in usr/bin/torvel-scan usr/lib/torvel-chain-calculator/TorvelAngle; do
+for program in usr/bin/torvel-scan usr/lib/torvel-chain-calculator/TorvelAngle usr/lib/torvel-chain-calculator/TorvelHelpReader; do
   file -b "$work/root/$program" | grep -q ', stripped' || fail "$program is not stripped: $(file -b "$work/root/$program")"
 done
 ok "programs are stripped"
