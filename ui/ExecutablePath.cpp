@@ -57,7 +57,9 @@ QString FindExecutableDirectory() {
   for (const QByteArray& candidate : candidates)
     if (candidate.startsWith('/') && IsFile(candidate, self))
       return QFile::decodeName(candidate.left(std::max<qsizetype>(candidate.lastIndexOf('/'), 1)));
-  return {};
+  // The file was replaced while running (an upgrade): Qt's answer is the
+  // best there is.
+  return QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath() : QString();
 }
 
 } // namespace
