@@ -43,17 +43,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# -displayfd: the server picks a free display, so parallel runs never clash.
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  grep -q '[0-9]' "$work/display" 2>/dev/null && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-display=$(tr -dc '0-9' <"$work/display")
-[ -n "$display" ] || fail "Xvfb reported no display"
-export DISPLAY=":$display"
+# shellcheck source=xvfb.sh
+source "$here/xvfb.sh"
+start_xvfb "$work" || fail "$xvfb_error"
 # No desktop session here: keep the settings daemon and the user's runtime
 # directory out of it.
 export XDG_RUNTIME_DIR="$work/runtime"

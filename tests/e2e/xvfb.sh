@@ -6,10 +6,12 @@
 # Starts Xvfb (its log and display number in DIR), sets xvfb_pid at once, so
 # that the caller's cleanup can stop it whatever happens next, and exports
 # DISPLAY once the server accepts connections (within 20 s). -displayfd lets
-# the server pick a free display number, so parallel runs never clash.
+# the server pick a free display number, so parallel runs never clash;
+# -noreset keeps the server as it is when its last client leaves, so a test
+# whose program closes and starts again talks to the same server.
 start_xvfb() {
   local dir=$1 deadline
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -dpi 96 \
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset -dpi 96 \
     9>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   deadline=$(( $(date +%s%3N) + 20000 ))
