@@ -1,9 +1,11 @@
-// Times the full scan beside its floor: the bare stepping loop of the same
-// settings (steps, skip and contact test, nothing else), which every
-// implementation has to run because each step's rounding decides the result.
+// Times the full scan beside the stepping it rests on: the plain stepping
+// loop of the same settings (every step in extended arithmetic: steps, skip
+// and contact test, nothing else), and the whole-revolution stepper the scan
+// uses, which finds the same contacts with one integer update per revolution.
 //
 //   build/bench/torvel-bench --benchmark_filter=Maximal
 #include "ContactScan.h"
+#include "RevolutionStepper.h"
 #include "TorvelAngleCalc.h"
 
 #include <benchmark/benchmark.h>
@@ -48,9 +50,9 @@ void Calculate(benchmark::State& state, TSettings s)
     }
 }
 
-void BareStepping(benchmark::State& bench, TSettings s)
+void PlainStepping(benchmark::State& bench, TSettings s)
 {
-    // The same loop, and the same batch of noted contacts, as the scan uses.
+    // The plain loop, with the same batch of noted contacts as the scan uses.
     constexpr int Batch = 256;
     static Extended m[Batch];
     static std::int64_t t[Batch];
@@ -69,10 +71,40 @@ void BareStepping(benchmark::State& bench, TSettings s)
     bench.counters["contacts"] = static_cast<double>(contacts);
 }
 
+// The same stepping a whole revolution at a time in exact integer arithmetic,
+// with the plain loop where that does not hold: identical contacts. `lanes`:
+// eight revolutions to an AVX-512 vector where the processor has it, as the
+// scan does; false times the portable loop.
+void RevolutionStepping(benchmark::State& bench, TSettings s, bool lanes)
+{
+    constexpr int Batch = 256;
+    static Extended m[Batch];
+    static std::int64_t t[Batch];
+    static double rab[Batch];
+    std::int64_t contacts = 0, steps = 0, plain = 0;
+    for (auto _ : bench) {
+        contacts = steps = plain = 0;
+        for (torvel::TPass pass : {torvel::TPass::Shorter, torvel::TPass::Longer})
+            for (std::int32_t j = s.first; j <= s.last; ++j) {
+                const torvel::TChainConstants c = torvel::ChainConstants(pass, j, s.revs);
+                torvel::TRevolutionStepper stepper(c, 0.3L);
+                stepper.UseLanes(lanes);
+                torvel::TStepState state;
+                while (!torvel::ChainDone(c, state))
+                    contacts += stepper.Step(state, torvel::TContactBatch{m, t, rab}, Batch);
+                steps += stepper.Steps();
+                plain += stepper.PlainSteps();
+            }
+        benchmark::DoNotOptimize(contacts);
+    }
+    bench.counters["contacts"] = static_cast<double>(contacts);
+    bench.counters["plain_share"] = static_cast<double>(plain) / static_cast<double>(steps);
+}
+
 // The same stepping written the plain way, rounding through a 64-bit integer
 // (the x87 integer store and load) instead of the engine's add-and-subtract:
-// identical results, shown for comparison with the engine's floor.
-void BareSteppingIntegerRound(benchmark::State& bench, TSettings s)
+// identical results, shown for comparison with the plain loop.
+void PlainSteppingIntegerRound(benchmark::State& bench, TSettings s)
 {
     std::int64_t contacts = 0;
     for (auto _ : bench) {
@@ -105,12 +137,15 @@ const int Cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrenc
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BareStepping, Default, Default)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainStepping, Default, Default)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RevolutionStepping, Default, Default, true)->Unit(benchmark::kMillisecond);
 // Argument: threads, 0 being the engine's own choice (every core, or one for a
 // scan too small to share out), as the window and torvel-scan use it.
 BENCHMARK_CAPTURE(Calculate, Default, Default)->Arg(1)->Arg(Cores)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BareStepping, Maximal, Maximal)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BareSteppingIntegerRound, Maximal, Maximal)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(PlainStepping, Maximal, Maximal)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(RevolutionStepping, Maximal, Maximal, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(RevolutionStepping, MaximalPortable, Maximal, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(PlainSteppingIntegerRound, Maximal, Maximal)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Calculate, Maximal, Maximal)->Arg(1)->Arg(Cores)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

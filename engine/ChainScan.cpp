@@ -1,5 +1,7 @@
 #include "ContactScan.h"
 
+#include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
 
@@ -66,9 +68,30 @@ int StepChain(const TChainConstants& c, Extended tolerance, TStepState& state,
     return count;
 }
 
+void TChainScan::PutAside(const std::int64_t* times, int count)
+{
+    while (count > 0 && !FRepeats.Full()) {
+        const int n = std::min(count, AsideCapacity - FAsideCount);
+        std::copy(times, times + n, FAside + FAsideCount);
+        FAsideCount += n;
+        times += n;
+        count -= n;
+        if (FAsideCount == AsideCapacity)
+            RecordPutAside();
+    }
+}
+
+void TChainScan::RecordPutAside()
+{
+    for (int i = 0; i < FAsideCount && !FRepeats.Full(); ++i)
+        FRepeats.IsRepeatContact(FAside[i]);
+    FAsideCount = 0;
+}
+
 void TChainScan::Prepare(const TChainConstants& c)
 {
     FRepeats.Clear();
+    FAsideCount = 0;
     FFound.clear();
     FFaulted = false;
     if (FSettings.Examine == TExamine::Screened) {
@@ -147,10 +170,17 @@ void TChainScan::Screen(const TChainConstants& c, int count)
     TFlagsKept kept;
     const double limitUp = DoubleNotBelow(FSettings.MeasureLimit);
     const double threshold = DoubleNotBelow(FSettings.AngleThreshold);
+    // t as a double: for 0 <= t < 2^52, the bits of 2^52 + t less 2^52, a
+    // form that vectorizes where the integer conversion does not.
+    std::uint64_t wide = 0;
     for (int i = 0; i < count; ++i) {
-        FScreenRab[i] = static_cast<double>(Round(FBatchM[i] * c.AB));
-        FScreenT[i] = static_cast<double>(FBatchT[i]);
+        const std::uint64_t t = static_cast<std::uint64_t>(FBatchT[i]);
+        wide |= t;
+        FScreenT[i] = std::bit_cast<double>(t | 0x4330000000000000u) - 0x1p52;
     }
+    if ((wide >> 52) != 0)
+        for (int i = 0; i < count; ++i)
+            FScreenT[i] = static_cast<double>(FBatchT[i]);
     ScreenBatch(count, FScreenRab, FScreenT, FScreenCircle, FScreenWork, FMaybe,
                 static_cast<double>(c.Tangent), 1 / static_cast<double>(c.AB), threshold,
                 limitUp, FLinksFactor, FSettings.Weights);
@@ -158,9 +188,12 @@ void TChainScan::Screen(const TChainConstants& c, int count)
 
 // Every contact goes through the repeat table, in scan order: the table
 // records each time that is not a repeat, whatever happens to the contact
-// afterwards. Once the table is full a contact that is no repeat changes
-// nothing, so from then on the repeat test waits until the screen has passed
-// the contact. Every contact the screen passes gets the exact test.
+// afterwards. But the table is only ever read for a contact the screen
+// passes, and few are, so the times of the others are only put aside; they
+// go through the table, in order, when the next candidate needs it (or when
+// the store of put-aside times is full). Once the table is full a contact
+// that is no repeat changes nothing, so from then on nothing is put aside.
+// Every contact the screen passes gets the exact test.
 void TChainScan::Examine(const TChainConstants& c, int count)
 {
     const Extended threshold = FSettings.AngleThreshold;
@@ -171,14 +204,34 @@ void TChainScan::Examine(const TChainConstants& c, int count)
     if (screened)
         Screen(c, count);
 
-    for (int i = 0; i < count; ++i) {
+    // The candidates' indices, in order: every contact without the screen.
+    // With it they are few, so the marks are looked at eight at a time.
+    int candidates = 0;
+    if (!screened) {
+        for (int i = 0; i < count; ++i)
+            FCandidates[candidates++] = i;
+    } else {
+        for (int from = 0; from < count; from += 8) {
+            const int to = std::min(from + 8, count);
+            double any = 0;
+            for (int i = from; i < to; ++i)
+                any += FMaybe[i];
+            if (any == 0)
+                continue;
+            for (int i = from; i < to; ++i) {
+                FCandidates[candidates] = i;
+                candidates += FMaybe[i] != 0 ? 1 : 0;
+            }
+        }
+    }
+    int from = 0;  // contacts before this one are examined
+    for (int n = 0; n < candidates; ++n) {
+        const int i = FCandidates[n];
+        PutAside(FBatchT + from, i - from);
+        from = i + 1;
+        RecordPutAside();
         const std::int64_t t = FBatchT[i];
-        const bool testRepeatLater = screened && FRepeats.Full();
-        if (!testRepeatLater && FRepeats.IsRepeatContact(t))
-            continue;
-        if (screened && FMaybe[i] == 0)
-            continue;
-        if (testRepeatLater && FRepeats.Repeats(t))
+        if (FRepeats.Full() ? FRepeats.Repeats(t) : FRepeats.IsRepeatContact(t))
             continue;
         const Extended m = FBatchM[i];
         const Extended te = static_cast<Extended>(t);
@@ -199,6 +252,7 @@ void TChainScan::Examine(const TChainConstants& c, int count)
         }
         FFound.push_back(TContact{c.J, c.Twisted, te, circle, angle, stability});
     }
+    PutAside(FBatchT + from, count - from);
 }
 
 }  // namespace torvel

@@ -4,6 +4,7 @@
 // order a single sequential scan would have found it.
 #pragma once
 
+#include "RevolutionStepper.h"
 #include "TorvelAngleCalc.h"
 
 #include <cfenv>
@@ -99,9 +100,10 @@ struct TStepState {
 // again with the same state to go on; the chain length is done when the state
 // has reached the limit.
 //
-// This is the inner loop of the whole program: every step's rounding decides
-// the result, so every step runs in full. It only notes its contacts, so that
-// it keeps its values in registers; they are examined afterwards.
+// This is the plain loop: every step runs in full, in extended arithmetic. The
+// scan itself steps with TRevolutionStepper, which gives the same results a
+// whole revolution at a time; this loop is the reference it is checked and
+// timed against.
 int StepChain(const TChainConstants& c, Extended tolerance, TStepState& state,
               Extended* contactM, std::int64_t* contactT, int capacity);
 
@@ -182,9 +184,16 @@ private:
     void Examine(const TChainConstants& c, int count);
     // Marks in FMaybe the contacts that the exact test could accept.
     void Screen(const TChainConstants& c, int count);
+    // Times of contacts the screen rejected, not yet through the repeat table.
+    void PutAside(const std::int64_t* times, int count);
+    void RecordPutAside();
 
     TScanSettings FSettings;
+    TRevolutionStepper FStepper;
     TRepeatTable FRepeats;
+    static constexpr int AsideCapacity = 4096;
+    std::int64_t FAside[AsideCapacity];
+    int FAsideCount = 0;
     Extended FBatchM[Batch];
     std::int64_t FBatchT[Batch];
     // The screen's work arrays: for each noted contact, round(m x ab) and t as
@@ -195,6 +204,7 @@ private:
     alignas(64) double FScreenCircle[Batch];
     alignas(64) double FScreenWork[Batch];
     alignas(64) double FMaybe[Batch];
+    int FCandidates[Batch];
     std::vector<TContact> FFound;
     bool FFaulted = false;  // a fault was seen; FFound holds what came before it
     TScanWork FWork;
@@ -243,8 +253,9 @@ void TChainScan::Scan(TPass pass, std::int32_t j, Out&& out)
     Prepare(c);
 
     TStepState state;
+    FStepper.Start(c, FSettings.ContactTolerance);
     while (!ChainDone(c, state)) {
-        const int count = StepChain(c, FSettings.ContactTolerance, state, FBatchM, FBatchT, Batch);
+        const int count = FStepper.Step(state, TContactBatch{FBatchM, FBatchT, FScreenRab}, Batch);
         FWork.Contacts += count;
         Examine(c, count);
         for (const TContact& found : FFound)
