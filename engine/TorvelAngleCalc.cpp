@@ -437,9 +437,11 @@ double EstimatedSteps(std::int32_t revTestCount, std::int32_t start, std::int32_
     return 2 * 5 * revolutionsPerLength;
 }
 
-// Below this many steps (half a millisecond) the scan runs on one thread when
+// Below this many steps of the plain loop (about a tenth of a millisecond of
+// work once revolutions are stepped whole) the scan runs on one thread when
 // the thread count is left to the engine: starting and feeding workers would
-// cost more than they save.
+// cost more than they save. The default settings, three to four times as
+// many, already run faster on two threads than on one.
 constexpr double ParallelSteps = 2e5;
 
 }  // namespace
