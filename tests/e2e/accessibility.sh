@@ -12,6 +12,8 @@ set -uo pipefail
 app=${1:?usage: $0 <TorvelAngle> <torvel-scan>}
 scan=${2:?usage: $0 <TorvelAngle> <torvel-scan>}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=xvfb.sh
+source "$here/xvfb.sh"
 
 fail() { printf '[atspi] FAIL - %s\n' "$*" >&2; exit 1; }
 
@@ -34,17 +36,12 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/torvel-atspi.XXXXXX")
 xvfb_pid=""
 cleanup() {
-  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  stop_process "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# shellcheck source=xvfb.sh
-source "$here/xvfb.sh"
 start_xvfb "$work" || fail "$xvfb_error"
 # No desktop session here: keep the settings daemon and the user's runtime
 # directory out of it.

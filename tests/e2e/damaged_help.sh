@@ -11,6 +11,8 @@
 #
 # Every wait has a deadline, so a fault makes the test fail, never hang.
 set -uo pipefail
+# shellcheck source=xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
 
 usage="usage: $0 <TorvelAngle> <TorvelHelpReader> <make-damaged-help>"
 app=$(realpath "${1:?$usage}")
@@ -35,18 +37,12 @@ xvfb_pid=""
 app_pid=""
 
 stop_app() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
+  stop_process "$app_pid"
   app_pid=""
 }
 cleanup() {
   stop_app
-  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  stop_process "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -96,8 +92,6 @@ install_into() {
     || fail "cannot set up $1"
 }
 
-# shellcheck source=xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
 start_xvfb "$work" || fail "$xvfb_error"
 
 mkdir "$work/files" && "$maker" "$work/files" || fail "make-damaged-help failed"

@@ -9,6 +9,8 @@
 # Every wait has a deadline, so a fault makes the test fail, never hang.
 # Everything the test starts is stopped on exit.
 set -uo pipefail
+# shellcheck source=xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
 
 app=${1:?usage: $0 <TorvelAngle> <torvel-scan>}
 scan=${2:?usage: $0 <TorvelAngle> <torvel-scan>}
@@ -37,13 +39,7 @@ app_pid=""
 holder_pid=""
 
 cleanup() {
-  local pid
-  for pid in "$app_pid" "$holder_pid" "$xvfb_pid"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-    fi
-  done
+  stop_process "$app_pid" "$holder_pid" "$xvfb_pid"
   if [ -s "$work/app.log" ]; then
     say "program output:"
     sed 's/^/[e2e]   /' "$work/app.log"
@@ -147,8 +143,6 @@ say "reference tables: defaults $(wc -l <"$work/expected1") lines, second settin
 
 # --- X server -------------------------------------------------------------------
 
-# shellcheck source=xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
 start_xvfb "$work" || fail "$xvfb_error"
 say "Xvfb on display $DISPLAY"
 

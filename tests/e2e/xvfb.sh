@@ -1,4 +1,5 @@
-# A private X server for the end-to-end tests, sourced by their scripts.
+# A private X server for the end-to-end tests, and the stopping of what
+# they start; sourced by their scripts.
 # shellcheck shell=bash
 #
 #   start_xvfb DIR || fail "$xvfb_error"
@@ -28,4 +29,16 @@ start_xvfb() {
   done
   export DISPLAY=":$(tr -dc '0-9' <"$dir/display")"
   unset WAYLAND_DISPLAY
+}
+
+# stop_process PID...: ends each process that still runs and reaps it; empty
+# or finished ones are passed over, so a cleanup can call it at any point.
+stop_process() {
+  local pid
+  for pid in "$@"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
 }

@@ -13,6 +13,8 @@ set -uo pipefail
 build=${1:?usage: $0 <build-dir>}
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=../e2e/xvfb.sh
+source "$(dirname "$0")/../e2e/xvfb.sh"
 need_tools cmake Xvfb xdotool xclip xprop timeout
 
 MAIN_TITLE='Torvel Chain Calculator'
@@ -25,13 +27,7 @@ private="$prefix/lib/torvel-chain-calculator"
 xvfb_pid=""
 app_pid=""
 stop_processes() {
-  local pid
-  for pid in "$app_pid" "$xvfb_pid"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-    fi
-  done
+  stop_process "$app_pid" "$xvfb_pid"
   if [ -s "$work/app.log" ]; then
     say "program output:"
     sed 's/^/[install]   /' "$work/app.log"
@@ -48,8 +44,6 @@ wait_window() {  # wait_window TITLE: the id of a visible window with that title
   timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }
 
-# shellcheck source=../e2e/xvfb.sh
-source "$(dirname "$0")/../e2e/xvfb.sh"
 start_xvfb "$work" || fail "$xvfb_error"
 say "Xvfb on display $DISPLAY"
 
