@@ -38,9 +38,10 @@ private slots:
         << "<p style=\"color: #003366; font-weight: bold\">x</p>" << "style=\"font-weight: bold;\"" << "003366";
     QTest::newRow("colour attributes left out") << "<font color=\"navy\"><table bgcolor=\"red\"><tr><td>c</td></tr></table></font>"
                                                 << "<td>c</td>" << "navy";
+    // The rules' fonts are written on the elements they select.
     QTest::newRow("style sheet keeps sizes, drops colours")
         << "<style>h1 { color: navy; font-size: 14pt } a:hover { font-weight: bold }</style><h1>t</h1>"
-        << "h1 { font-size: 14pt; }" << "hover";
+        << "<h1 style=\"font-size: 14pt;\">t</h1>" << "hover";
     QTest::newRow("font size held within bounds") << "<span style=\"font-size: 5000px\">x</span>" << "font-size: 48px"
                                                   << "5000";
     QTest::newRow("unknown font family left out") << "<span style=\"font-family: Nowhere, Arial\">x</span>"
