@@ -50,6 +50,7 @@ THelpFontState THelpFontState::Inside(const QString& name, const THelpFont& css)
   else if (!css.Size.isEmpty()) s.SizeStep = css.Size;
   if (!css.Weight.isEmpty()) s.Weight = css.Weight;
   if (!css.Style.isEmpty()) s.Style = css.Style;
+  if (!css.Position.isEmpty()) s.Position = css.Position;
   return s;
 }
 

@@ -171,16 +171,18 @@ QString FontFamily(QStringView value) {
 // The font property `property` set to `value` in `*font`; false when it is
 // no font property.
 bool FontDeclaration(const QString& property, QStringView value, THelpFont* font) {
-  QString* field = property == u"font-family"  ? &font->Family
-                   : property == u"font-size"  ? &font->Size
-                   : property == u"font-weight" ? &font->Weight
-                   : property == u"font-style" ? &font->Style
-                                               : nullptr;
+  QString* field = property == u"font-family"      ? &font->Family
+                   : property == u"font-size"      ? &font->Size
+                   : property == u"font-weight"    ? &font->Weight
+                   : property == u"font-style"     ? &font->Style
+                   : property == u"vertical-align" ? &font->Position
+                                                   : nullptr;
   if (field == nullptr) return property.startsWith(u"font");
   const QString clean = property == u"font-family"   ? FontFamily(value)
                         : property == u"font-size"   ? FontSize(value)
                         : property == u"font-weight" ? FontWeight(value)
-                                                     : FontStyle(value);
+                        : property == u"font-style"  ? FontStyle(value)
+                                                     : Keyword(value, {u"top", u"middle", u"bottom", u"baseline", u"sub", u"super"});
   if (!clean.isEmpty()) *field = clean;
   return true;
 }
@@ -189,8 +191,6 @@ QString Declaration(const QString& property, QStringView value) {
   if (property == u"text-align") return Keyword(value, {u"left", u"right", u"center", u"justify"});
   if (property == u"text-decoration") return Keyword(value, {u"none", u"underline", u"overline", u"line-through"});
   if (property == u"text-indent") return Length(value, true);
-  if (property == u"vertical-align")
-    return Keyword(value, {u"top", u"middle", u"bottom", u"baseline", u"sub", u"super"});
   if (property == u"list-style-type")
     return Keyword(value, {u"none", u"disc", u"circle", u"square", u"decimal", u"lower-alpha", u"upper-alpha",
                            u"lower-roman", u"upper-roman"});
@@ -210,6 +210,7 @@ void THelpFont::Override(const THelpFont& other) {
   if (!other.Size.isEmpty()) Size = other.Size;
   if (!other.Weight.isEmpty()) Weight = other.Weight;
   if (!other.Style.isEmpty()) Style = other.Style;
+  if (!other.Position.isEmpty()) Position = other.Position;
 }
 
 QString THelpFont::Declarations() const {
@@ -221,6 +222,7 @@ QString THelpFont::Declarations() const {
   put("font-size", Size);
   put("font-weight", Weight);
   put("font-style", Style);
+  put("vertical-align", Position);
   return out.trimmed();
 }
 

@@ -30,8 +30,13 @@ struct THelpFont {
   QString Size;   // whole points ("10pt"), whole pixels ("12px") or a keyword the text engine knows ("large")
   QString Weight; // "normal" or "bold"
   QString Style;  // "normal" or "italic"
+  // Vertical alignment: for text, sub- and superscript are drawn in a font
+  // of their own.
+  QString Position;
 
-  bool IsEmpty() const { return Family.isEmpty() && Size.isEmpty() && Weight.isEmpty() && Style.isEmpty(); }
+  bool IsEmpty() const {
+    return Family.isEmpty() && Size.isEmpty() && Weight.isEmpty() && Style.isEmpty() && Position.isEmpty();
+  }
   // The properties `other` sets replace these.
   void Override(const THelpFont& other);
   // "font-family: ...; font-size: ...;" for the properties set.
@@ -58,8 +63,8 @@ std::vector<THelpStyleRule> ReduceStyleSheet(QStringView css, qsizetype maxLengt
 QString StyleSheetText(const std::vector<THelpStyleRule>& rules);
 
 // Keeps the declarations (of a rule or a style attribute) of text
-// alignment, decoration and indent, margins, padding, vertical alignment
-// and list style, with sizes held within readable bounds, and returns them
-// as "prop: value; ..." or empty. The font's (family, common and generic
-// ones only; size; weight; style) go to `*font`.
+// alignment, decoration and indent, margins, padding and list style, with
+// sizes held within readable bounds, and returns them as "prop: value; ..."
+// or empty. The font's (family, common and generic ones only; size;
+// weight; style; vertical alignment) go to `*font`.
 QString ReduceStyleDeclarations(QStringView declarations, THelpFont* font);
