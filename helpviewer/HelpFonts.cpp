@@ -85,6 +85,7 @@ bool THelpFontBudget::Pair(int font, int script, bool basic, std::vector<quint32
 
 bool THelpFontBudget::Admit(int font, char32_t c) {
   const bool basic = IsBasic(c);
+  if (!basic && FOthers >= HelpPage::MaxOtherCharacters) return false;
   const QChar::Category category = QChar::category(c);
   const bool mark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
                     category == QChar::Mark_Enclosing;
@@ -107,6 +108,7 @@ bool THelpFontBudget::Admit(int font, char32_t c) {
       for (const auto& [pending, anyNotBasic] : FPending) fits = fits && Pair(pending, script, !anyNotBasic, &needed);
   }
   if (!fits) return false;
+  FOthers += basic ? 0 : 1;
   for (const quint32 key : needed) FPairs.insert(key);
   if (IsStrong(script) && script != FRun) {
     FRun = script;

@@ -26,6 +26,10 @@ inline constexpr int MaxFonts = 32;
 // text and the punctuation every font has: each may make the engine search
 // every installed font.
 inline constexpr int MaxFontScripts = 16;
+// Characters other than Latin letters and common punctuation: the engine
+// looks for each one in its font and, when the font lacks it, in every
+// installed font's list of characters in turn.
+inline constexpr int MaxOtherCharacters = 20000;
 } // namespace HelpPage
 
 // The properties the text engine's font for a piece of text depends on, as
@@ -53,7 +57,8 @@ public:
   int Font(const THelpFontState& state);
   // Whether character `c` may be shown in font number `font`: false when
   // the run of text it falls in would pair that font with one script too
-  // many. Then nothing changes.
+  // many, or when it is not basic and the page has all the others it may
+  // have. Then nothing changes.
   bool Admit(int font, char32_t c);
   // A place where the engine may start a new paragraph (every element's
   // start and end, a line end in preformatted text): characters before the
@@ -69,4 +74,5 @@ private:
   // Scripts of the run now and of the run before the last boundary.
   int FRun = QChar::Script_Common, FBefore = QChar::Script_Common;
   std::vector<std::pair<int, bool>> FPending; // fonts with text before this run's first letter; any not basic
+  int FOthers = 0;                            // characters shown that are not basic
 };

@@ -145,6 +145,10 @@ private slots:
     QTest::newRow("a named reference is its character") << full + "<p><b>&alpha;</b></p>" << true;
     QTest::newRow("a numeric reference is its character") << full + "<p><b>&#x3b1;</b></p>" << true;
     QTest::newRow("symbols count as another script") << full + "<p><b>\u2192</b></p>" << true;
+    // Characters the engine may look for in every installed font.
+    const QString arrows(HelpPage::MaxOtherCharacters, QChar(0x2192));
+    QTest::newRow("other characters at the bound") << "<p>" + arrows + "</p>" << false;
+    QTest::newRow("other characters beyond") << "<p>" + arrows + "\u00e9\u2192</p>" << true;
   }
   void boundsCutThePage() {
     QFETCH(QString, topic);

@@ -442,6 +442,8 @@ private slots:
     QTest::newRow("40 pictures of 5600 x 5600") << "pictures-5600-square-40" << false;
     QTest::newRow("elements nested 30,000 deep") << "topic-nested-30000-levels" << true;
     QTest::newRow("a topic of 3 MB") << "topic-of-3-megabytes" << true;
+    QTest::newRow("3,990 spans each in a font of its own") << "fonts-3990-spans-each-its-own" << true;
+    QTest::newRow("99,000 characters of every script") << "text-of-every-script" << true;
   }
   void hostileContentKeepsTheWindowAnswering() {
     QFETCH(QString, name);
