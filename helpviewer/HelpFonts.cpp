@@ -75,7 +75,7 @@ void THelpFontBudget::Boundary() {
 // Adds to `*needed` the pair of `font` and `script` when it counts and is
 // new: every pair of a font with a script other than Latin, and with Latin
 // or none when a character is not basic.
-bool THelpFontBudget::Pair(int font, int script, bool basic, std::vector<quint32>* needed) const {
+bool THelpFontBudget::Pair(int font, int script, bool basic, TNeeded* needed) const {
   if (basic && (script == QChar::Script_Latin || !IsStrong(script))) return true;
   const quint32 key = PairKey(font, script);
   if (FPairs.contains(key) || std::find(needed->begin(), needed->end(), key) != needed->end()) return true;
@@ -94,7 +94,14 @@ bool THelpFontBudget::Admit(int font, char32_t c) {
   // punctuation, symbols) to the run it stands in, or, before the first
   // letter of a paragraph, to that letter's.
   if (mark && IsStrong(FRun)) script = QChar::Script_Common;
-  std::vector<quint32> needed;
+  // Latin letters and punctuation in plain Latin text, by far the most of
+  // every topic, need no pair.
+  const bool latinRun = FRun == QChar::Script_Latin || (!IsStrong(FRun) && FBefore <= QChar::Script_Latin);
+  if (basic && latinRun && (!IsStrong(script) || script == FRun)) {
+    if (!IsStrong(FRun)) Pending(font, true);
+    return true;
+  }
+  TNeeded needed;
   bool fits = true;
   if (!IsStrong(script)) {
     if (IsStrong(FRun)) {
@@ -114,9 +121,13 @@ bool THelpFontBudget::Admit(int font, char32_t c) {
     FRun = script;
     FPending.clear();
   } else if (!IsStrong(FRun)) {
-    auto it = std::find_if(FPending.begin(), FPending.end(), [font](const auto& p) { return p.first == font; });
-    if (it == FPending.end()) FPending.emplace_back(font, !basic);
-    else it->second = it->second || !basic;
+    Pending(font, basic);
   }
   return true;
+}
+
+void THelpFontBudget::Pending(int font, bool basic) {
+  auto it = std::find_if(FPending.begin(), FPending.end(), [font](const auto& p) { return p.first == font; });
+  if (it == FPending.end()) FPending.emplace_back(font, !basic);
+  else it->second = it->second || !basic;
 }

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -67,7 +68,9 @@ public:
   void Boundary();
 
 private:
-  bool Pair(int font, int script, bool basic, std::vector<quint32>* needed) const;
+  using TNeeded = QVarLengthArray<quint32, 8>;
+  bool Pair(int font, int script, bool basic, TNeeded* needed) const;
+  void Pending(int font, bool basic);
 
   QHash<QString, int> FFonts;
   QSet<quint32> FPairs;

@@ -252,6 +252,7 @@ private:
     int Rows = 0, Columns = 0; // of a table
     bool Ghost = false;        // a table left out: stands only so its rows and cells are left out too
     QString Written;           // the name written out, when not Name
+    bool Silent = false;       // a span without attributes: not written out (it would change nothing)
     TNode Node;                // as selectors see it
     THelpFontState Font;       // the font of its content
     int FontNumber = 0;
@@ -415,7 +416,11 @@ bool TPageBuilder::Open(const QString& name, const THtmlToken& tag) {
   open.Name = name;
   QString written = name;
   const QString style = StyleOf(&written, tag, &open);
-  FBody += u'<' + written + AttributesOf(written, tag, FTopic, style) + u'>';
+  const QString attributes = AttributesOf(written, tag, FTopic, style);
+  // Spans left without a font (beyond the fonts a page may have, thousands
+  // of them) only cost the engine time.
+  open.Silent = written == u"span" && attributes.isEmpty();
+  if (!open.Silent) FBody += u'<' + written + attributes + u'>';
   if (written != name) open.Written = written;
   FOpen.push_back(std::move(open));
   FFonts.Boundary();
@@ -569,7 +574,7 @@ void TPageBuilder::CloseTo(std::size_t index) {
   while (FOpen.size() > index) {
     const TOpen& open = FOpen.back();
     if (!open.Ghost) {
-      FBody += QStringLiteral("</") + (open.Written.isEmpty() ? open.Name : open.Written) + u'>';
+      if (!open.Silent) FBody += QStringLiteral("</") + (open.Written.isEmpty() ? open.Name : open.Written) + u'>';
       FFonts.Boundary();
       --FDepth;
       if (open.Name == u"table") --FTables;

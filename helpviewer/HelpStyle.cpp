@@ -161,8 +161,10 @@ QString FontFamily(QStringView value) {
     if (name.size() >= 2 && (name[0] == u'"' || name[0] == u'\'') && name.back() == name[0])
       name = name.sliced(1, name.size() - 2);
     for (const QString& family : known) {
+      if (name.size() != family.size() || name.compare(family, Qt::CaseInsensitive) != 0) continue;
       const QString quoted = family.contains(u' ') ? u'\'' + family + u'\'' : family;
-      if (name.compare(family, Qt::CaseInsensitive) == 0 && !kept.contains(quoted)) kept << quoted;
+      if (!kept.contains(quoted)) kept << quoted;
+      break;
     }
   }
   return kept.join(QStringLiteral(", "));

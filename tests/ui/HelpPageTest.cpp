@@ -160,7 +160,8 @@ private slots:
 
   // Beyond the fonts a page may have, an element keeps its text and its
   // parent's font: its font is left out, and one the engine styles by
-  // itself is written as one that looks like its parent.
+  // itself is written as one that looks like its parent (an inline one not
+  // at all).
   void fontsBeyondTheBoundAreLeftOut_data() {
     QTest::addColumn<QString>("last");
     QTest::addColumn<QString>("written");
@@ -168,7 +169,7 @@ private slots:
     QTest::newRow("style") << "<span style=\"font-size: 36pt; margin-left: 4px\">last</span>"
                            << "<span style=\"margin-left: 4px;\">last</span>" << "36pt";
     QTest::newRow("style rule") << "<span class=\"big\">last</span>" << "<span class=\"big\">last</span>" << "30pt";
-    QTest::newRow("bold") << "<b>last</b>" << "<span>last</span>" << "<b>";
+    QTest::newRow("bold") << "<b>last</b>" << "</span>last</body>" << "<b>";
     QTest::newRow("heading") << "<h1>last</h1>" << "<p>last</p>" << "<h1>";
     QTest::newRow("table heading") << "<table><tr><th>last</th></tr></table>" << "<td>last</td>" << "<th>";
     QTest::newRow("preformatted text keeps its lines") << "<pre>a\n b</pre>" << "<div style=\"white-space: pre;\">a\n b</div>"

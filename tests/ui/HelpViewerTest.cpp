@@ -56,10 +56,15 @@ std::string Page(const char* title, const char* body) {
 // a few hundred megabytes; the bounds leave room for a loaded machine and
 // the sanitizer build, whose allocator holds on to freed memory (up to its
 // 256 MB quarantine) before it gives it back.
-constexpr qint64 WindowBudgetMilliseconds = 2000;
+// The sanitizer build runs the reduction some fifteen times slower and
+// hands the text engine a slower allocator: the longest hostile topics keep
+// its window's thread busy 1 to 3 s on a loaded machine where the release
+// build takes a fifth of a second, so its bound is twice as long.
 #ifdef TORVEL_TEST_ASAN
+constexpr qint64 WindowBudgetMilliseconds = 4000;
 constexpr qint64 AllocatorSlackKilobytes = 256 * 1024;
 #else
+constexpr qint64 WindowBudgetMilliseconds = 2000;
 constexpr qint64 AllocatorSlackKilobytes = 0;
 #endif
 constexpr qint64 MemoryBudgetKilobytes = 400 * 1024 + AllocatorSlackKilobytes;
