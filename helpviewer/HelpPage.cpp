@@ -1,6 +1,7 @@
 #include "HelpPage.h"
 
 #include "HelpChmFile.h"
+#include "HelpFonts.h"
 #include "HelpStyle.h"
 #include "HtmlTokens.h"
 
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QUrl>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -108,11 +110,12 @@ void Put(QString* out, const char* name, const QString& value) {
   if (!value.isEmpty()) *out += u' ' + QLatin1String(name) + QStringLiteral("=\"") + value.toHtmlEscaped() + u'"';
 }
 
-// The attributes kept on an element written out as `name`.
-QString AttributesOf(const QString& name, const THtmlToken& tag, const QString& topicPath) {
+// The attributes kept on an element written out as `name`, with `style` as
+// its style.
+QString AttributesOf(const QString& name, const THtmlToken& tag, const QString& topicPath, const QString& style) {
   QString out;
   if (const QString* classes = Find(tag, u"class")) Put(&out, "class", Token(*classes, 128, true));
-  if (const QString* style = Find(tag, u"style")) Put(&out, "style", ReduceStyleDeclarations(*style));
+  Put(&out, "style", style);
   if (tag.Name == u"center") Put(&out, "align", QStringLiteral("center"));
   else Put(&out, "align", Keyword(Find(tag, u"align"), {u"left", u"right", u"center", u"justify"}));
   if (IsOneOf(name, {u"td", u"th", u"tr"}))
@@ -145,6 +148,93 @@ QString AttributesOf(const QString& name, const THtmlToken& tag, const QString& 
   return out;
 }
 
+// An element as selectors see it.
+struct TNode {
+  QString Name;
+  QStringList Classes;
+  QString Id;
+};
+
+TNode NodeOf(const QString& name, const THtmlToken& tag) {
+  TNode node{name, {}, {}};
+  if (const QString* classes = Find(tag, u"class")) node.Classes = Token(*classes, 128, true).split(u' ', Qt::SkipEmptyParts);
+  if (const QString* id = Find(tag, u"id")) node.Id = Token(*id, 128);
+  return node;
+}
+
+// A style rule's selector that sets a font, taken apart: its parts from the
+// outermost to the element itself, each a tag, classes and an id.
+struct TFontRule {
+  std::vector<TNode> Parts;
+  int Specificity = 0;
+  THelpFont Font;
+};
+
+TFontRule FontRule(const QString& selector, const THelpFont& font) {
+  TFontRule rule;
+  rule.Font = font;
+  for (const QString& text : selector.split(u' ', Qt::SkipEmptyParts)) {
+    TNode part;
+    qsizetype at = 0;
+    while (at < text.size() && text[at] != u'.' && text[at] != u'#') ++at;
+    part.Name = text.left(at);
+    rule.Specificity += part.Name.isEmpty() ? 0 : 1;
+    while (at < text.size()) {
+      const QChar kind = text[at];
+      qsizetype end = at + 1;
+      while (end < text.size() && text[end] != u'.' && text[end] != u'#') ++end;
+      const QString name = text.sliced(at + 1, end - at - 1);
+      if (kind == u'.') part.Classes << name;
+      else part.Id = name;
+      rule.Specificity += kind == u'.' ? 100 : 10000;
+      at = end;
+    }
+    rule.Parts.push_back(std::move(part));
+  }
+  return rule;
+}
+
+bool PartMatches(const TNode& part, const TNode& node) {
+  if (!part.Name.isEmpty() && part.Name != node.Name) return false;
+  if (!part.Id.isEmpty() && part.Id != node.Id) return false;
+  return std::all_of(part.Classes.begin(), part.Classes.end(), [&](const QString& c) { return node.Classes.contains(c); });
+}
+
+// Whether `rule` selects `node`, whose ancestors are `outer` (the nearest
+// last).
+bool Selects(const TFontRule& rule, const TNode& node, const std::vector<const TNode*>& outer) {
+  if (rule.Parts.empty() || !PartMatches(rule.Parts.back(), node)) return false;
+  std::size_t ancestor = outer.size();
+  for (std::size_t part = rule.Parts.size() - 1; part-- > 0;) {
+    while (ancestor > 0 && !PartMatches(rule.Parts[part], *outer[ancestor - 1])) --ancestor;
+    if (ancestor == 0) return false;
+    --ancestor;
+  }
+  return true;
+}
+
+// The font the rules give `node`: the rules that select it, the more
+// specific and then the later ones overriding the others.
+THelpFont FontOf(const std::vector<TFontRule>& rules, const TNode& node, const std::vector<const TNode*>& outer) {
+  std::vector<const TFontRule*> selecting;
+  for (const TFontRule& rule : rules)
+    if (Selects(rule, node, outer)) selecting.push_back(&rule);
+  std::stable_sort(selecting.begin(), selecting.end(),
+                   [](const TFontRule* a, const TFontRule* b) { return a->Specificity < b->Specificity; });
+  THelpFont font;
+  for (const TFontRule* rule : selecting) font.Override(rule->Font);
+  return font;
+}
+
+// What an element the text engine styles by itself is written as when the
+// page has no font left for it: one that looks like its parent.
+QString PlainName(const QString& name) {
+  if (name == u"th") return QStringLiteral("td");
+  if (name == u"pre") return QStringLiteral("div");
+  if (name.size() == 2 && name[0] == u'h') return QStringLiteral("p");
+  return QStringLiteral("span");
+}
+
 // Builds the reduced page from the tokens of a topic.
 class TPageBuilder {
 public:
@@ -161,6 +251,11 @@ private:
     int Items = 0;             // items of a list, columns of a row
     int Rows = 0, Columns = 0; // of a table
     bool Ghost = false;        // a table left out: stands only so its rows and cells are left out too
+    QString Written;           // the name written out, when not Name
+    bool Silent = false;       // a span without attributes: not written out (it would change nothing)
+    TNode Node;                // as selectors see it
+    THelpFontState Font;       // the font of its content
+    int FontNumber = 0;
   };
   void Start(const THtmlToken& tag);
   void Special(const THtmlToken& tag);
@@ -172,16 +267,28 @@ private:
   void End(const QString& name);
   void Text(QStringView text);
   void Character(char32_t c);
+  void Reference(QStringView reference);
   void Append(QStringView text, bool space, qsizetype shown = 1);
   void CloseTo(std::size_t index);
   std::size_t Nearest(std::initializer_list<QStringView> names, std::initializer_list<QStringView> stops) const;
   void AddStyleSheet(QStringView css);
   void MarkCut() { FCut = true; }
+  void Root();
+  QString StyleOf(QString* name, const THtmlToken& tag, TOpen* open);
+  const TOpen* Parent() const;
+  int CurrentFont() const { return Parent() != nullptr ? Parent()->FontNumber : FRootFontNumber; }
 
   static constexpr std::size_t None = std::size_t(-1);
   QString FTopic;
   const THelpFileSource& FFiles;
-  QString FBody, FTitle, FStyle;
+  QString FBody, FTitle;
+  std::vector<THelpStyleRule> FRules;
+  std::vector<TFontRule> FFontRules;
+  THelpFontBudget FFonts;
+  THelpFont FRootCss; // the font written on the body
+  THelpFontState FRootFont;
+  int FRootFontNumber = 0;
+  bool FRooted = false;
   std::vector<TOpen> FOpen;
   int FElements = 0, FDepth = 0, FTables = 0, FPreformatted = 0, FRun = 0, FMarks = 0, FPictures = 0;
   qint64 FGrid = 0; // rows times columns of the page's tables
@@ -255,7 +362,11 @@ void TPageBuilder::AddStyleSheet(QStringView css) {
     return;
   }
   ++FSheets;
-  FStyle += ReduceStyleSheet(css, HelpPage::MaxStyleSheetLength, &FRulesLeft, &FCut);
+  for (THelpStyleRule& rule : ReduceStyleSheet(css, HelpPage::MaxStyleSheetLength, &FRulesLeft, &FCut)) {
+    if (!rule.Font.IsEmpty())
+      for (const QString& selector : rule.Selectors) FFontRules.push_back(FontRule(selector, rule.Font));
+    FRules.push_back(std::move(rule));
+  }
 }
 
 void TPageBuilder::Write(const TElement& element, const THtmlToken& tag) {
@@ -269,7 +380,10 @@ void TPageBuilder::Write(const TElement& element, const THtmlToken& tag) {
   if (name == u"img") ++FPictures;
   if (element.Role == TRole::Void) {
     ++FElements;
-    FBody += u'<' + name + AttributesOf(name, tag, FTopic) + u'>';
+    THelpFont ignored; // nothing in it is text
+    const QString* style = Find(tag, u"style");
+    FBody += u'<' + name + AttributesOf(name, tag, FTopic, style ? ReduceStyleDeclarations(*style, &ignored) : QString()) + u'>';
+    FFonts.Boundary();
     return;
   }
   Open(name, tag);
@@ -282,7 +396,12 @@ bool TPageBuilder::Open(const QString& name, const THtmlToken& tag) {
     MarkCut();
     // A table left out leaves out its rows and cells too (its text flows
     // into the cell around it), rather than adding them to that table.
-    if (name == u"table") FOpen.push_back({name, 0, 0, 0, true});
+    if (name == u"table") {
+      TOpen ghost;
+      ghost.Name = name;
+      ghost.Ghost = true;
+      FOpen.push_back(std::move(ghost));
+    }
     return false;
   }
   if (name == u"li") {
@@ -293,12 +412,81 @@ bool TPageBuilder::Open(const QString& name, const THtmlToken& tag) {
     }
   }
   ++FElements;
-  FBody += u'<' + name + AttributesOf(name, tag, FTopic) + u'>';
-  FOpen.push_back({name});
+  TOpen open;
+  open.Name = name;
+  QString written = name;
+  const QString style = StyleOf(&written, tag, &open);
+  const QString attributes = AttributesOf(written, tag, FTopic, style);
+  // Spans left without a font (beyond the fonts a page may have, thousands
+  // of them) only cost the engine time.
+  open.Silent = written == u"span" && attributes.isEmpty();
+  if (!open.Silent) FBody += u'<' + written + attributes + u'>';
+  if (written != name) open.Written = written;
+  FOpen.push_back(std::move(open));
+  FFonts.Boundary();
   ++FDepth;
   if (name == u"table") ++FTables;
   if (name == u"pre") ++FPreformatted;
   return true;
+}
+
+// The innermost element written out that is open: what text goes into.
+const TPageBuilder::TOpen* TPageBuilder::Parent() const {
+  for (auto it = FOpen.rbegin(); it != FOpen.rend(); ++it)
+    if (!it->Ghost) return &*it;
+  return nullptr;
+}
+
+// The font of the page's body: what the rules give the html and body
+// elements. Taken once, before the first element or text, as every font
+// after it is counted from it.
+void TPageBuilder::Root() {
+  if (FRooted) return;
+  FRooted = true;
+  const TNode html{QStringLiteral("html"), {}, {}}, body{QStringLiteral("body"), {}, {}};
+  const THelpFont outer = FontOf(FFontRules, html, {});
+  FRootCss = outer;
+  FRootCss.Override(FontOf(FFontRules, body, {&html}));
+  FRootFont = THelpFontState().Inside(QStringLiteral("body"), FRootCss);
+  FRootFontNumber = FFonts.Font(FRootFont);
+}
+
+// The style written on the element `*name` opened by `tag`: its own
+// declarations and the font the rules and its style give it, all written
+// here, so that the fonts counted are the fonts the text engine uses. When
+// the page has no font left for it, the element is written as one that
+// looks like its parent, and the page is cut.
+QString TPageBuilder::StyleOf(QString* name, const THtmlToken& tag, TOpen* open) {
+  Root();
+  const TOpen* parent = Parent();
+  const THelpFontState& outer = parent != nullptr ? parent->Font : FRootFont;
+  const int outerNumber = parent != nullptr ? parent->FontNumber : FRootFontNumber;
+  open->Node = NodeOf(*name, tag);
+  THelpFont css;
+  if (!FFontRules.empty()) {
+    static const TNode html{QStringLiteral("html"), {}, {}}, body{QStringLiteral("body"), {}, {}};
+    std::vector<const TNode*> ancestors{&html, &body};
+    for (const TOpen& o : FOpen)
+      if (!o.Ghost) ancestors.push_back(&o.Node);
+    css = FontOf(FFontRules, open->Node, ancestors);
+  }
+  THelpFont own;
+  const QString* attribute = Find(tag, u"style");
+  QString style = attribute != nullptr ? ReduceStyleDeclarations(*attribute, &own) : QString();
+  css.Override(own);
+  open->Font = outer.Inside(*name, css);
+  open->FontNumber = FFonts.Font(open->Font);
+  if (open->FontNumber < 0) {
+    MarkCut();
+    open->Font = outer;
+    open->FontNumber = outerNumber;
+    if (HasOwnFont(*name)) {
+      if (*name == u"pre") style = (style + QStringLiteral(" white-space: pre;")).trimmed();
+      *name = PlainName(*name);
+    }
+    return style;
+  }
+  return (style + u' ' + css.Declarations()).trimmed();
 }
 
 // Closes what the element `*name` ends by starting (an open <p>, the item or
@@ -386,7 +574,8 @@ void TPageBuilder::CloseTo(std::size_t index) {
   while (FOpen.size() > index) {
     const TOpen& open = FOpen.back();
     if (!open.Ghost) {
-      FBody += QStringLiteral("</") + open.Name + u'>';
+      if (!open.Silent) FBody += QStringLiteral("</") + (open.Written.isEmpty() ? open.Name : open.Written) + u'>';
+      FFonts.Boundary();
       --FDepth;
       if (open.Name == u"table") --FTables;
       if (open.Name == u"pre") --FPreformatted;
@@ -430,8 +619,10 @@ void TPageBuilder::Text(QStringView text) {
         if (name[0] == u'#') {
           const QString decoded = DecodeHtmlEntities(text.sliced(at, end - at + 1));
           for (const char32_t d : decoded.toUcs4()) Character(d);
+        } else if (const char32_t named = HtmlNamedCharacter(name); named != 0) {
+          Character(named);
         } else if (name[0].unicode() < 128 && name[0].isLetter()) {
-          Append(text.sliced(at, end - at + 1), false, end - at + 1);
+          Reference(text.sliced(at, end - at + 1));
         } else {
           Append(QStringLiteral("&amp;"), false);
           continue;
@@ -450,15 +641,9 @@ void TPageBuilder::Text(QStringView text) {
 }
 
 void TPageBuilder::Character(char32_t c) {
-  if (c == u'<') return Append(QStringLiteral("&lt;"), false);
-  if (c == u'>') return Append(QStringLiteral("&gt;"), false);
-  if (c == u'&') return Append(QStringLiteral("&amp;"), false);
-  if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f') {
-    const QChar space(c);
-    return Append(QStringView(&space, 1), true);
-  }
-  if (c == 0x2028 || c == 0x2029) return Append(u" ", true);
-  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return;
+  if (c == 0x2028 || c == 0x2029) c = u' ';
+  const bool space = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+  if (!space && (c < 0x20 || (c >= 0x7F && c < 0xA0))) return;
   if (IsForbiddenInHelpText(c)) c = U'\uFFFD';
   // A few combining marks make an accent; thousands on one letter take the
   // text engine seconds to shape.
@@ -467,7 +652,32 @@ void TPageBuilder::Character(char32_t c) {
                     category == QChar::Mark_Enclosing;
   FMarks = mark ? FMarks + 1 : 0;
   if (FMarks > HelpPage::MaxMarks) return MarkCut();
+  // White space before the first element is counted in the body's font
+  // (always the first), which style sheets further on may still set.
+  if (!space) Root();
+  if (!FFonts.Admit(CurrentFont(), c)) return MarkCut();
+  if (c == u'<') return Append(QStringLiteral("&lt;"), false);
+  if (c == u'>') return Append(QStringLiteral("&gt;"), false);
+  if (c == u'&') return Append(QStringLiteral("&amp;"), false);
+  if (space) {
+    const QChar written(c);
+    Append(QStringView(&written, 1), true);
+    // A line of preformatted text is a paragraph of its own.
+    if (c == u'\n' && FPreformatted > 0) FFonts.Boundary();
+    return;
+  }
   Append(QString::fromUcs4(&c, 1), false);
+}
+
+// A named reference the engine does not know, which it shows as written:
+// written as it is when all its characters fit the page's fonts.
+void TPageBuilder::Reference(QStringView reference) {
+  Root();
+  THelpFontBudget fonts = FFonts;
+  for (const QChar c : reference)
+    if (!fonts.Admit(CurrentFont(), c.unicode())) return MarkCut();
+  FFonts = fonts;
+  Append(reference, false, reference.size());
 }
 
 // Adds one character's text, which the engine may show as up to `shown`
@@ -499,8 +709,12 @@ THelpPage TPageBuilder::Finish() {
   page.Title = FTitle;
   page.Cut = FCut;
   page.Html = QStringLiteral("<html><head><title>") + FTitle.toHtmlEscaped() + QStringLiteral("</title>");
-  if (!FStyle.isEmpty()) page.Html += QStringLiteral("<style>") + FStyle + QStringLiteral("</style>");
-  page.Html += QStringLiteral("</head><body>");
+  const QString sheet = StyleSheetText(FRules);
+  if (!sheet.isEmpty()) page.Html += QStringLiteral("<style>") + sheet + QStringLiteral("</style>");
+  Root();
+  const QString body = FRootCss.Declarations();
+  page.Html += body.isEmpty() ? QStringLiteral("</head><body>")
+                              : QStringLiteral("</head><body style=\"") + body.toHtmlEscaped() + QStringLiteral("\">");
   if (FCut) page.Html += QStringLiteral("<p><i>") + HelpPageCutNotice().toHtmlEscaped() + QStringLiteral("</i></p>");
   page.Html += FBody + QStringLiteral("</body></html>");
   return page;

@@ -4,8 +4,9 @@
 // text engine time or memory. The engine lays out and draws on the
 // window's thread, and some HTML makes it take minutes (tables nested a
 // few dozen deep, one word of a megabyte, thousands of style rules over
-// deep nesting); a reduced page takes it a fraction of a second, whatever
-// the help file holds. What does not fit the bounds is left out, and the
+// deep nesting, thousands of spans each in a font of its own with text of
+// a few scripts: see HelpFonts.h); a reduced page takes it a fraction of a
+// second, whatever the help file holds. What does not fit the bounds is left out, and the
 // page then says so in its first line.
 #pragma once
 

@@ -114,11 +114,31 @@ QString Keyword(QStringView value, std::initializer_list<const char16_t*> allowe
   return {};
 }
 
+// Sizes the text engine takes: whole points and whole pixels (it drops a
+// pixel size with a fraction), and the keywords it knows. Fractions of a
+// point are rounded: each distinct size is another font to load.
 QString FontSize(QStringView value) {
-  const QString word = Keyword(value, {u"xx-small", u"x-small", u"small", u"medium", u"large", u"x-large",
-                                       u"xx-large", u"smaller", u"larger"});
+  const QString word = Keyword(value, {u"small", u"medium", u"large", u"x-large", u"xx-large"});
   if (!word.isEmpty()) return word;
-  return Measure(value, {{u"px", 6, 48}, {u"pt", 5, 36}, {u"em", 0.5, 3}, {u"ex", 1, 6}, {u"%", 50, 300}});
+  const QString measure = Measure(value, {{u"pt", 5, 36}, {u"px", 6, 48}});
+  if (measure.isEmpty() || measure == u"0") return {};
+  const QStringView unit = QStringView(measure).right(2);
+  return QString::number(std::lround(QStringView(measure).chopped(2).toDouble())) + unit.toString();
+}
+
+// Normal or bold: the fonts help files name come in these two weights.
+QString FontWeight(QStringView value) {
+  const QString word = Keyword(value, {u"normal", u"bold"});
+  if (!word.isEmpty()) return word;
+  bool ok = false;
+  const int number = value.toInt(&ok);
+  if (!ok || number < 1 || number > 1000) return {};
+  return number >= 600 ? QStringLiteral("bold") : QStringLiteral("normal");
+}
+
+QString FontStyle(QStringView value) {
+  if (value.compare(u"oblique", Qt::CaseInsensitive) == 0) return QStringLiteral("italic");
+  return Keyword(value, {u"normal", u"italic"});
 }
 
 // Only the common families help files name, and the generic ones: every
@@ -136,30 +156,43 @@ QString FontFamily(QStringView value) {
       QStringLiteral("sans-serif"),      QStringLiteral("serif"),            QStringLiteral("monospace")};
   QStringList kept;
   for (QStringView name : value.split(u',')) {
+    if (kept.size() >= HelpStyle::MaxFamilies) break;
     name = name.trimmed();
     if (name.size() >= 2 && (name[0] == u'"' || name[0] == u'\'') && name.back() == name[0])
       name = name.sliced(1, name.size() - 2);
     for (const QString& family : known) {
+      if (name.size() != family.size() || name.compare(family, Qt::CaseInsensitive) != 0) continue;
       const QString quoted = family.contains(u' ') ? u'\'' + family + u'\'' : family;
-      if (name.compare(family, Qt::CaseInsensitive) == 0 && !kept.contains(quoted)) kept << quoted;
+      if (!kept.contains(quoted)) kept << quoted;
+      break;
     }
   }
   return kept.join(QStringLiteral(", "));
 }
 
+// The font property `property` set to `value` in `*font`; false when it is
+// no font property.
+bool FontDeclaration(const QString& property, QStringView value, THelpFont* font) {
+  QString* field = property == u"font-family"      ? &font->Family
+                   : property == u"font-size"      ? &font->Size
+                   : property == u"font-weight"    ? &font->Weight
+                   : property == u"font-style"     ? &font->Style
+                   : property == u"vertical-align" ? &font->Position
+                                                   : nullptr;
+  if (field == nullptr) return property.startsWith(u"font");
+  const QString clean = property == u"font-family"   ? FontFamily(value)
+                        : property == u"font-size"   ? FontSize(value)
+                        : property == u"font-weight" ? FontWeight(value)
+                        : property == u"font-style"  ? FontStyle(value)
+                                                     : Keyword(value, {u"top", u"middle", u"bottom", u"baseline", u"sub", u"super"});
+  if (!clean.isEmpty()) *field = clean;
+  return true;
+}
+
 QString Declaration(const QString& property, QStringView value) {
-  if (property == u"font-size") return FontSize(value);
-  if (property == u"font-weight")
-    return Keyword(value, {u"normal", u"bold", u"bolder", u"lighter", u"100", u"200", u"300", u"400", u"500",
-                           u"600", u"700", u"800", u"900"});
-  if (property == u"font-style") return Keyword(value, {u"normal", u"italic", u"oblique"});
-  if (property == u"font-variant") return Keyword(value, {u"normal", u"small-caps"});
-  if (property == u"font-family") return FontFamily(value);
   if (property == u"text-align") return Keyword(value, {u"left", u"right", u"center", u"justify"});
   if (property == u"text-decoration") return Keyword(value, {u"none", u"underline", u"overline", u"line-through"});
   if (property == u"text-indent") return Length(value, true);
-  if (property == u"vertical-align")
-    return Keyword(value, {u"top", u"middle", u"bottom", u"baseline", u"sub", u"super"});
   if (property == u"list-style-type")
     return Keyword(value, {u"none", u"disc", u"circle", u"square", u"decimal", u"lower-alpha", u"upper-alpha",
                            u"lower-roman", u"upper-roman"});
@@ -174,7 +207,28 @@ QString Declaration(const QString& property, QStringView value) {
 
 } // namespace
 
-QString ReduceStyleDeclarations(QStringView declarations) {
+void THelpFont::Override(const THelpFont& other) {
+  if (!other.Family.isEmpty()) Family = other.Family;
+  if (!other.Size.isEmpty()) Size = other.Size;
+  if (!other.Weight.isEmpty()) Weight = other.Weight;
+  if (!other.Style.isEmpty()) Style = other.Style;
+  if (!other.Position.isEmpty()) Position = other.Position;
+}
+
+QString THelpFont::Declarations() const {
+  QString out;
+  auto put = [&out](const char* property, const QString& value) {
+    if (!value.isEmpty()) out += QLatin1String(property) + QStringLiteral(": ") + value + QStringLiteral("; ");
+  };
+  put("font-family", Family);
+  put("font-size", Size);
+  put("font-weight", Weight);
+  put("font-style", Style);
+  put("vertical-align", Position);
+  return out.trimmed();
+}
+
+QString ReduceStyleDeclarations(QStringView declarations, THelpFont* font) {
   QString out;
   int looked = 0;
   for (QStringView declaration : declarations.split(u';')) {
@@ -184,16 +238,25 @@ QString ReduceStyleDeclarations(QStringView declarations) {
     QStringView value = declaration.sliced(colon + 1).trimmed();
     if (value.endsWith(u"!important", Qt::CaseInsensitive)) value = value.chopped(10).trimmed();
     const QString property = declaration.left(colon).trimmed().toString().toLower();
-    const QString clean = value.size() <= 256 ? Declaration(property, value) : QString();
+    if (value.size() > 256 || FontDeclaration(property, value, font)) continue;
+    const QString clean = Declaration(property, value);
     if (!clean.isEmpty()) out += property + QStringLiteral(": ") + clean + QStringLiteral("; ");
   }
   return out.trimmed();
 }
 
-QString ReduceStyleSheet(QStringView css, qsizetype maxLength, int* rulesLeft, bool* cut) {
+QString StyleSheetText(const std::vector<THelpStyleRule>& rules) {
+  QString out;
+  for (const THelpStyleRule& rule : rules)
+    if (!rule.Declarations.isEmpty())
+      out += rule.Selectors.join(QStringLiteral(", ")) + QStringLiteral(" { ") + rule.Declarations + QStringLiteral(" }\n");
+  return out;
+}
+
+std::vector<THelpStyleRule> ReduceStyleSheet(QStringView css, qsizetype maxLength, int* rulesLeft, bool* cut) {
   if (css.size() > maxLength) *cut = true;
   const QString text = WithoutComments(css.left(maxLength));
-  QString out;
+  std::vector<THelpStyleRule> out;
   qsizetype at = 0;
   while (at < text.size()) {
     while (at < text.size() && text[at].isSpace()) ++at;
@@ -207,16 +270,17 @@ QString ReduceStyleSheet(QStringView css, qsizetype maxLength, int* rulesLeft, b
     if (brace < 0) break;
     qsizetype close = text.indexOf(u'}', brace);
     if (close < 0) close = text.size();
-    const QStringList selectors = ReduceSelectors(QStringView(text).sliced(at, brace - at));
-    const QString declarations = ReduceStyleDeclarations(QStringView(text).sliced(brace + 1, close - brace - 1));
+    THelpStyleRule rule;
+    rule.Selectors = ReduceSelectors(QStringView(text).sliced(at, brace - at));
+    rule.Declarations = ReduceStyleDeclarations(QStringView(text).sliced(brace + 1, close - brace - 1), &rule.Font);
     at = close + 1;
-    if (selectors.isEmpty() || declarations.isEmpty()) continue;
-    if (selectors.size() > *rulesLeft) {
+    if (rule.Selectors.isEmpty() || (rule.Declarations.isEmpty() && rule.Font.IsEmpty())) continue;
+    if (rule.Selectors.size() > *rulesLeft) {
       *cut = true;
       break;
     }
-    *rulesLeft -= int(selectors.size());
-    out += selectors.join(QStringLiteral(", ")) + QStringLiteral(" { ") + declarations + QStringLiteral(" }\n");
+    *rulesLeft -= int(rule.Selectors.size());
+    out.push_back(std::move(rule));
   }
   return out;
 }

@@ -57,6 +57,11 @@ private:
 // may hold becomes U+FFFD.
 QString DecodeHtmlEntities(QStringView text);
 
+// The character a named reference stands for ("alpha" for U+03B1): the
+// names of HTML 4 and "apos", as the text engine decodes them (letter case
+// counts); 0 for any other name.
+char32_t HtmlNamedCharacter(QStringView name);
+
 // True for characters that must not reach the text engine or a reader of
 // the text: controls other than tab and line ends, private-use characters,
 // noncharacters (the text engine marks table cells with U+FDD0 and U+FDD1),

@@ -302,6 +302,67 @@ std::string DeepContents() {
   return file.Serialize();
 }
 
+void Utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(char(c));
+  } else if (c < 0x800) {
+    out.push_back(char(0xC0 | (c >> 6)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(char(0xE0 | (c >> 12)));
+    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (c >> 18)));
+    out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  }
+}
+
+// 3,990 spans, each in a font of its own (one of the common families, a
+// size with a fraction of a point, a weight and a style), each with words
+// of four scripts: every span made the text engine search the system's
+// fonts for each script again.
+std::string FontsEachTheirOwn() {
+  static const char* const families[] = {
+      "Tahoma", "Verdana", "Arial", "Helvetica", "Times New Roman", "Times", "Courier New", "Courier",
+      "Georgia", "Trebuchet MS", "Segoe UI", "MS Sans Serif", "Microsoft Sans Serif", "Lucida Console",
+      "Consolas", "DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Liberation Sans", "Liberation Serif",
+      "Liberation Mono", "sans-serif", "serif", "monospace"};
+  static const char* const words[] = {
+      "Latin \u00e9t\u00e9", "\u03a9\u03bb\u03c6\u03b1", "\u0416\u0438\u0437\u043d\u044c", "\u05d0\u05d1\u05d2",
+      "\u0639\u0631\u0628\u064a", "\u0939\u093f\u0928\u094d\u0926\u0940", "\u0e44\u0e17\u0e22", "\u4e2d\u6587\u5b57",
+      "\ud55c\uad6d\uc5b4", "\u10e5\u10d0\u10e0", "\u0531\u0532\u0533", "\u1200\u1201\u1202", "\u0995\u09be\u0982",
+      "\u0b95\u0bbe", "\u3042\u3044\u30a2"};
+  static const char* const styles[] = {"italic", "oblique", "normal"};
+  std::string body = "<p>";
+  for (int i = 0; i < 3990; ++i) {
+    const int hundredths = 500 + i * 37 % 3100;
+    body += std::string("<span style=\"font-family: ") + families[i % 24] + "; font-size: " +
+            std::to_string(hundredths / 100) + "." + std::to_string(hundredths % 100) + "pt; font-weight: " +
+            std::to_string(100 * (1 + i / 7 % 9)) + "; font-style: " + styles[i % 3] + "\">";
+    for (int k = 0; k < 4; ++k) body += std::string(words[(i + k * 4) % 15]) + " ";
+    body += "</span>";
+  }
+  return body + "</p>";
+}
+
+// About 99,000 characters from every part of Unicode (every eleventh code
+// point, assigned or not, but for controls, surrogates and markup), in
+// words of 20: a font for every script there is.
+std::string EveryScript() {
+  std::string body = "<p>";
+  int count = 0;
+  for (char32_t c = 0x21; count < 99000; c += 11) {
+    if (c > 0x10FFFF) c = 0x21 + c % 11 + 1;
+    if ((c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF) || c == '<' || c == '&' || c == '>') continue;
+    Utf8(body, c);
+    if (++count % 20 == 0) body += ' ';
+  }
+  return body + "</p>";
+}
+
 } // namespace
 
 std::string SoundFile() {
@@ -367,6 +428,8 @@ std::vector<TCase> HostileCases(const std::string& localFolder) {
   cases.push_back({"contents-10000-names-of-combining-marks",
                    Compiled(Page("Topic", "<p>topic</p>"), Contents("<ul>" + Repeat(Item(accented, "topic.html"), 10000) + "</ul>"),
                             "topic.html", "Hostile")});
+  add("fonts-3990-spans-each-its-own", FontsEachTheirOwn());
+  add("text-of-every-script", EveryScript());
   const std::string& d = localFolder;
   add("pictures-from-the-disk", "<p><img src=\"" + d + "/picture.png\"> <img src=\"picture.png\"> <img src=\"file://" + d +
                                     "/picture.png\"> <img src=\"" + d + "/pipe\"> <img src=\"/dev/tty\"> "

@@ -23,8 +23,10 @@ std::vector<TCase> Cases();
 // <option>s, 10,000 contents entries with paths 256 folders deep, 10,000
 // contents entries each named by a letter with 511 accents, pictures
 // named by local paths (in `localFolder`: "picture.png" and "pipe", a named
-// pipe, which the caller makes; and /dev/tty), and pictures of 5600 x 5600
-// pixels. Every field's context maps to the one topic.
+// pipe, which the caller makes; and /dev/tty), pictures of 5600 x 5600
+// pixels, 3,990 spans each in a font of its own with words of four
+// scripts, and 99,000 characters from every part of Unicode. Every field's
+// context maps to the one topic.
 std::vector<TCase> HostileCases(const std::string& localFolder);
 
 // A small sound help file titled "Sound Help", for comparison and as the

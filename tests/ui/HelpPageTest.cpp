@@ -3,6 +3,7 @@
 // and pictures point inside the help file, and nothing that reaches outside
 // it or costs the text engine unbounded time gets through.
 #include "HelpPage.h"
+#include "HelpFonts.h"
 #include "HelpStyle.h"
 
 #include <QtTest>
@@ -38,9 +39,10 @@ private slots:
         << "<p style=\"color: #003366; font-weight: bold\">x</p>" << "style=\"font-weight: bold;\"" << "003366";
     QTest::newRow("colour attributes left out") << "<font color=\"navy\"><table bgcolor=\"red\"><tr><td>c</td></tr></table></font>"
                                                 << "<td>c</td>" << "navy";
+    // The rules' fonts are written on the elements they select.
     QTest::newRow("style sheet keeps sizes, drops colours")
         << "<style>h1 { color: navy; font-size: 14pt } a:hover { font-weight: bold }</style><h1>t</h1>"
-        << "h1 { font-size: 14pt; }" << "hover";
+        << "<h1 style=\"font-size: 14pt;\">t</h1>" << "hover";
     QTest::newRow("font size held within bounds") << "<span style=\"font-size: 5000px\">x</span>" << "font-size: 48px"
                                                   << "5000";
     QTest::newRow("unknown font family left out") << "<span style=\"font-family: Nowhere, Arial\">x</span>"
@@ -101,6 +103,52 @@ private slots:
     QTest::newRow("style rules beyond") << "<style>" + repeat("p { font-weight: bold }\n", HelpPage::MaxStyleRules + 1) +
                                                "</style>"
                                         << true;
+    // Fonts: every distinct one the text engine would load counts, by
+    // every property that makes one (the body's is the first).
+    auto sizes = [](int from, int to, const QString& unit) {
+      QString spans;
+      for (int n = from; n <= to; ++n) spans += QStringLiteral("<span style=\"font-size: %1%2\">x</span>").arg(n).arg(unit);
+      return spans;
+    };
+    QTest::newRow("fonts at the bound") << sizes(5, 5 + HelpPage::MaxFonts - 2, "pt") << false;
+    QTest::newRow("fonts beyond") << sizes(5, 5 + HelpPage::MaxFonts - 1, "pt") << true;
+    QTest::newRow("pixel sizes beyond") << sizes(7, 6 + HelpPage::MaxFonts, "px") << true;
+    QString fractions, weights;
+    for (int n = 0; n < 200; ++n) fractions += QStringLiteral("<span style=\"font-size: 10.%1pt\">x</span>").arg(n % 50, 2, 10, QChar(u'0'));
+    for (int n = 1; n <= 9; ++n) weights += QStringLiteral("<span style=\"font-weight: %1\">x</span>").arg(n * 100);
+    QTest::newRow("fractions of a point are one size") << repeat(fractions, 1) << false;
+    QTest::newRow("weights are normal or bold") << weights.repeated(20) << false;
+    QString elements;
+    for (const char* e : {"h1", "h2", "h3", "h4", "h5", "b", "i", "code", "big", "small", "sub", "sup"})
+      elements += QStringLiteral("<%1>x</%1>").arg(QLatin1String(e));
+    // Elements the engine styles by itself, one inside another: a font
+    // for each path.
+    QTest::newRow("styled elements nested") << "<h1><i>" + elements + "</i></h1><b><code>" + elements + "</code></b>"
+                                                 "<small><sup>" + elements + "</sup></small><tt><sub>" + elements +
+                                                   "</sub></tt>"
+                                            << true;
+    QTest::newRow("styled elements side by side") << elements << false;
+    // Scripts: pairs of a font and a run of text of another script than
+    // Latin.
+    const QString letters = QString::fromUtf8("\u03b1\u0436\u0561\u05d0\u0628\u0905\u0985\u0e01\u10d0\uac00"
+                                              "\u1200\u13a0\u1780\u4e00\u3042\u30a2\u0f40");
+    QTest::newRow("scripts at the bound") << "<p>" + letters.left(HelpPage::MaxFontScripts) + "</p>" << false;
+    QTest::newRow("scripts beyond") << "<p>" + letters.left(HelpPage::MaxFontScripts + 1) + "</p>" << true;
+    const QString full = "<p>" + letters.left(HelpPage::MaxFontScripts) + "</p>";
+    QTest::newRow("Latin letters in another font") << full + "<p><b>abc</b></p>" << false;
+    QTest::newRow("another font's letters beyond") << full + "<p><b>" + letters.left(1) + "</b></p>" << true;
+    // Punctuation in another font stands in the run of the letter before
+    // it, or at the start of a paragraph, of the letter after it.
+    QTest::newRow("punctuation after a letter in another font") << full + "<p>\u4e00<b>,</b></p>" << true;
+    QTest::newRow("punctuation before a letter in another font") << full + "<p>x</p><p><b>,</b>\u4e00</p>" << true;
+    QTest::newRow("punctuation of Latin text in another font") << full + "<p>a<b>,</b>b</p>" << false;
+    QTest::newRow("a named reference is its character") << full + "<p><b>&alpha;</b></p>" << true;
+    QTest::newRow("a numeric reference is its character") << full + "<p><b>&#x3b1;</b></p>" << true;
+    QTest::newRow("symbols count as another script") << full + "<p><b>\u2192</b></p>" << true;
+    // Characters the engine may look for in every installed font.
+    const QString arrows(HelpPage::MaxOtherCharacters, QChar(0x2192));
+    QTest::newRow("other characters at the bound") << "<p>" + arrows + "</p>" << false;
+    QTest::newRow("other characters beyond") << "<p>" + arrows + "\u00e9\u2192</p>" << true;
   }
   void boundsCutThePage() {
     QFETCH(QString, topic);
@@ -108,6 +156,49 @@ private slots:
     const THelpPage page = ReduceHelpPage(topic, QStringLiteral("/a.htm"), {});
     QCOMPARE(page.Cut, cut);
     QCOMPARE(page.Html.contains(HelpPageCutNotice()), cut);
+  }
+
+  // Beyond the fonts a page may have, an element keeps its text and its
+  // parent's font: its font is left out, and one the engine styles by
+  // itself is written as one that looks like its parent (an inline one not
+  // at all).
+  void fontsBeyondTheBoundAreLeftOut_data() {
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("gone");
+    QTest::newRow("style") << "<span style=\"font-size: 36pt; margin-left: 4px\">last</span>"
+                           << "<span style=\"margin-left: 4px;\">last</span>" << "36pt";
+    QTest::newRow("style rule") << "<span class=\"big\">last</span>" << "<span class=\"big\">last</span>" << "30pt";
+    QTest::newRow("bold") << "<b>last</b>" << "</span>last</body>" << "<b>";
+    QTest::newRow("heading") << "<h1>last</h1>" << "<p>last</p>" << "<h1>";
+    QTest::newRow("table heading") << "<table><tr><th>last</th></tr></table>" << "<td>last</td>" << "<th>";
+    QTest::newRow("preformatted text keeps its lines") << "<pre>a\n b</pre>" << "<div style=\"white-space: pre;\">a\n b</div>"
+                                                        << "<pre>";
+  }
+  void fontsBeyondTheBoundAreLeftOut() {
+    QFETCH(QString, last);
+    QFETCH(QString, written);
+    QFETCH(QString, gone);
+    QString page = "<style>span.big { font-size: 30pt }</style>";
+    for (int n = 1; n < HelpPage::MaxFonts; ++n) page += QStringLiteral("<span style=\"font-size: %1px\">x</span>").arg(6 + n);
+    const THelpPage reduced = ReduceHelpPage(page + last, QStringLiteral("/a.htm"), {});
+    QVERIFY(reduced.Cut);
+    QVERIFY2(reduced.Html.contains(HelpPageCutNotice()), qPrintable(reduced.Html));
+    QVERIFY2(reduced.Html.contains(written), qPrintable(reduced.Html.right(300)));
+    QVERIFY2(!reduced.Html.contains(gone), qPrintable(reduced.Html.right(300)));
+  }
+
+  // Characters that would pair a font with a script too many are left out;
+  // the rest of the text stays.
+  void scriptsBeyondTheBoundAreLeftOut() {
+    QString text;
+    for (char32_t c : {0x3b1, 0x436, 0x561, 0x5d0, 0x628, 0x905, 0x985, 0xe01, 0x10d0, 0xac00, 0x1200, 0x13a0, 0x1780,
+                       0x4e00, 0x3042, 0x30a2, 0xf40, 0x1000})
+      text += QStringLiteral("<p>a") + QString::fromUcs4(&c, 1) + QStringLiteral("b</p>");
+    const THelpPage page = ReduceHelpPage(text, QStringLiteral("/a.htm"), {});
+    QVERIFY(page.Cut);
+    QVERIFY2(page.Html.contains(QString::fromUtf8("<p>a\u30a2b</p>")), qPrintable(page.Html));
+    QVERIFY2(page.Html.contains(QStringLiteral("<p>ab</p><p>ab</p>")), qPrintable(page.Html));
   }
 };
 

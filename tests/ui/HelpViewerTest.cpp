@@ -4,6 +4,7 @@
 #include "DamagedHelp.h"
 #include "HelpBrowser.h"
 #include "HelpChmFile.h"
+#include "HelpFonts.h"
 #include "HelpContext.h"
 #include "HelpPage.h"
 #include "HelpPicture.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -54,10 +56,15 @@ std::string Page(const char* title, const char* body) {
 // a few hundred megabytes; the bounds leave room for a loaded machine and
 // the sanitizer build, whose allocator holds on to freed memory (up to its
 // 256 MB quarantine) before it gives it back.
-constexpr qint64 WindowBudgetMilliseconds = 2000;
+// The sanitizer build runs the reduction some fifteen times slower and
+// hands the text engine a slower allocator: the longest hostile topics keep
+// its window's thread busy 1 to 3 s on a loaded machine where the release
+// build takes a fifth of a second, so its bound is twice as long.
 #ifdef TORVEL_TEST_ASAN
+constexpr qint64 WindowBudgetMilliseconds = 4000;
 constexpr qint64 AllocatorSlackKilobytes = 256 * 1024;
 #else
+constexpr qint64 WindowBudgetMilliseconds = 2000;
 constexpr qint64 AllocatorSlackKilobytes = 0;
 #endif
 constexpr qint64 MemoryBudgetKilobytes = 400 * 1024 + AllocatorSlackKilobytes;
@@ -440,6 +447,8 @@ private slots:
     QTest::newRow("40 pictures of 5600 x 5600") << "pictures-5600-square-40" << false;
     QTest::newRow("elements nested 30,000 deep") << "topic-nested-30000-levels" << true;
     QTest::newRow("a topic of 3 MB") << "topic-of-3-megabytes" << true;
+    QTest::newRow("3,990 spans each in a font of its own") << "fonts-3990-spans-each-its-own" << true;
+    QTest::newRow("99,000 characters of every script") << "text-of-every-script" << true;
   }
   void hostileContentKeepsTheWindowAnswering() {
     QFETCH(QString, name);
@@ -723,6 +732,66 @@ private slots:
       QCOMPARE(parsed->front().first, QStringLiteral("/a.htm"));
       QCOMPARE(parsed->front().second, QByteArray("abc"));
     }
+  }
+
+  // The fonts the reduction counts are the fonts the text engine takes
+  // from the page: pages of elements it styles by itself, style rules and
+  // style attributes nested at random, each with more fonts than a page may
+  // have, come to the text engine with no more than the bound.
+  void reducedPageUsesBoundedFonts_data() {
+    QTest::addColumn<int>("seed");
+    for (int seed : {1, 2, 3, 4, 5, 6, 7, 8}) QTest::addRow("seed %d", seed) << seed;
+  }
+  void reducedPageUsesBoundedFonts() {
+    QFETCH(int, seed);
+    std::uint32_t state = std::uint32_t(seed) * 2654435761u;
+    auto next = [&state](int n) {
+      state = state * 1664525u + 1013904223u;
+      return int((state >> 8) % std::uint32_t(n));
+    };
+    const QStringList elements{"b", "i", "em", "strong", "code", "tt", "kbd", "samp", "var", "cite", "dfn", "big",
+                               "small", "sub", "sup", "span", "u", "a", "h1", "h2", "h3", "h4", "h5", "h6", "p",
+                               "div", "pre", "th", "td", "li", "center", "font"};
+    const QStringList declarations{"font-size: 13.7pt", "font-size: 9pt", "font-size: 15px", "font-size: large",
+                                   "font-size: small", "font-size: xx-large", "font-size: 2em", "font-weight: 300",
+                                   "font-weight: bold", "font-weight: normal", "font-style: oblique",
+                                   "font-style: normal", "font-family: Courier New", "font-family: Georgia, serif",
+                                   "font-family: monospace", "font-variant: small-caps", "vertical-align: super"};
+    QString sheet = "<style>";
+    for (int rule = 0; rule < 24; ++rule)
+      sheet += QStringLiteral("%1.c%2 %3 { %4; %5 }\n")
+                   .arg(elements[next(elements.size())]).arg(next(4)).arg(elements[next(elements.size())])
+                   .arg(declarations[next(declarations.size())], declarations[next(declarations.size())]);
+    QString body;
+    for (int run = 0; run < 600; ++run) {
+      QStringList open;
+      for (int d = 1 + next(5); d > 0; --d) {
+        open.prepend(elements[next(elements.size())]);
+        body += QStringLiteral("<%1 class=\"c%2\" style=\"%3\">")
+                    .arg(open.first()).arg(next(4)).arg(declarations[next(declarations.size())]);
+      }
+      body += QString::fromUtf8("x\u03b1\u4e00, ");
+      for (const QString& name : open) body += "</" + name + ">";
+    }
+    const THelpPage page = ReduceHelpPage(sheet + "</style>" + body, QStringLiteral("/a.htm"), {});
+    QVERIFY(page.Cut);
+    QTextDocument document;
+    document.setHtml(page.Html);
+    QSet<QString> fonts;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        // What makes the engine load another font (not underlines, say).
+        const QTextCharFormat format = it.fragment().charFormat();
+        const QFont font = format.font();
+        const auto position = format.verticalAlignment();
+        const bool smaller = position == QTextCharFormat::AlignSubScript || position == QTextCharFormat::AlignSuperScript;
+        fonts.insert(QStringList{font.families().join(u','), QString::number(font.pointSizeF()),
+                                 QString::number(font.pixelSize()), QString::number(font.weight()),
+                                 QString::number(font.style()), QString::number(font.capitalization()),
+                                 QString::number(smaller ? position : 0)}
+                         .join(u'|'));
+      }
+    QVERIFY2(fonts.size() <= HelpPage::MaxFonts, qPrintable(QStringLiteral("%1 fonts").arg(fonts.size())));
   }
 
   void linksBetweenTopics() {
