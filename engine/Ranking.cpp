@@ -61,8 +61,10 @@ void TRanking::Add(const TContact& c)
 {
     if (!FMayFault) {
         // A full list finds no place for a contact not below its bound, and
-        // drops it whatever the other tests say; none of them can fault.
-        if (Full() && !(std::fabs(c.Stability) < FBound))
+        // drops it whatever the other tests say. With a finite angle below
+        // NoOverflow (every angle a scan finds) none of them can raise a
+        // fault either, so they need not run.
+        if (Full() && !(std::fabs(c.Stability) < FBound) && std::fabs(c.Angle) < NoOverflow)
             return;
         Rank(c);
         return;

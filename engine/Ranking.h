@@ -38,10 +38,12 @@ public:
     // False when Add would certainly drop a contact of this measure (its
     // |measure| is not below the drop bound), which saves handing it over and
     // testing it against every item. Always true when the comparisons may
-    // fault: then every contact must reach Add, to fault there.
+    // fault: then every contact must reach Add, to fault there. A bound of
+    // +inf may stand for none (a list not yet full takes a measure of -inf).
     bool MayStore(Extended stability) const
     {
-        return FMayFault || std::fabs(stability) < FDropBound.Exact();
+        const Extended bound = FDropBound.Exact();
+        return FMayFault || std::fabs(stability) < bound || bound == HUGE_VALL;
     }
 
     // The drop bound, for the chain scans to read on any thread (+inf while
