@@ -149,6 +149,9 @@ private:
         std::vector<Item> Items;
         std::exception_ptr Error;
         bool Ready = false;
+        // The task of this slot that waits for its turn (TakeTheHead) is
+        // woken alone, not with every worker.
+        std::condition_variable Turn;
     };
 
     // Waits until task i lies inside the window; false once the run has
@@ -184,10 +187,10 @@ private:
         std::vector<Item>& held = *state.Held;
         {
             std::unique_lock lock(FMutex);
-            FMoved.wait(lock, [&] { return FStop || FConsumed == state.Index; });
+            SlotOf(state.Index).Turn.wait(lock, [&] { return FStop || FConsumed == state.Index; });
             if (FStop) {
                 FHeld.fetch_sub(std::int64_t(held.size()), std::memory_order_relaxed);
-                held.clear();
+                std::vector<Item>().swap(held);
                 state.Dropped = true;
                 return;
             }
@@ -196,7 +199,7 @@ private:
         const std::int64_t count = std::int64_t(held.size());
         for (const Item& item : held)
             FConsume(item);
-        held.clear();
+        std::vector<Item>().swap(held);  // its memory too
         FHeld.fetch_sub(count, std::memory_order_relaxed);
     }
 
@@ -230,7 +233,9 @@ private:
             lock.unlock();
             const std::exception_ptr consumeError = ConsumeAll(items);
             FHeld.fetch_sub(std::int64_t(items.size()), std::memory_order_relaxed);
-            items.clear();
+            // Its memory too: kept, it would pass to the next slot and stay
+            // held by the slots whatever the limit.
+            std::vector<Item>().swap(items);
             lock.lock();
             // A fault of consume came on an item before the task's own.
             Consumed(consumeError ? consumeError : error);
@@ -255,9 +260,13 @@ private:
         if (error) {
             FFailure = std::move(error);
             FStop = true;
+            for (TSlot& slot : FSlots)
+                slot.Turn.notify_all();
         }
         ++FConsumed;
         FConsumedSoFar.store(FConsumed, std::memory_order_relaxed);
+        if (FConsumed < FCount)
+            SlotOf(FConsumed).Turn.notify_all();
         FMoved.notify_all();
     }
 
@@ -276,7 +285,7 @@ private:
     std::atomic<std::int64_t> FHeld{0};
     std::atomic<std::int64_t> FConsumedSoFar{0};
     std::mutex FMutex;               // guards everything below and the slots
-    std::condition_variable FMoved;  // FConsumed moved on, or the run stopped
+    std::condition_variable FMoved;  // FConsumed moved on, or the run stopped (for Admit)
     std::int64_t FConsumed = 0;      // tasks before this one are consumed
     bool FStop = false;
     std::exception_ptr FFailure;
