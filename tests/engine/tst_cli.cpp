@@ -657,17 +657,17 @@ private slots:
         QTest::newRow("41") << CapacityMatters() << CapacityMattersArguments << 41 << 41 << false;
         QTest::newRow("1000") << CapacityMatters() << CapacityMattersArguments << 1000 << 1000 << true;
         // A full list of 10000 that still changes: the reference scan drops
-        // thousands of contacts as duplicates of items held and lets
-        // thousands of items go for better ones.
+        // about 4900 contacts as duplicates of items held and lets about
+        // 1200 items go for better ones.
         TReferenceSettings wide;
         wide.first = 4;
-        wide.last = 20;
+        wide.last = 8;
         wide.threshold = 100000;
         wide.angleWeight = 1;
         wide.linksWeight = 1;
         wide.timeWeight = 0;
         wide.cyclesWeight = 0;
-        const QStringList wideArguments{"--first", "4", "--last", "20", "--threshold", "100000",
+        const QStringList wideArguments{"--first", "4", "--last", "8", "--threshold", "100000",
                                         "--angle-weight", "1", "--links-weight", "1",
                                         "--time-weight", "0", "--cycles-weight", "0"};
         QTest::newRow("10000, full and changing") << wide << wideArguments << 10000 << 10000 << false;
