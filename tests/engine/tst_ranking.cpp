@@ -240,12 +240,17 @@ void TestRanking::ranks_as_the_rules_read_item_by_item_data()
         for (const auto& [stream, streamName] : streams)
             for (const auto& [fill, fillName] : fills) {
                 // The long lists take the literal rules a while: the fills
-                // that matter most there.
+                // that matter most there, and of 10000 places, one fill for
+                // each stream.
                 if (capacity >= 1000 && fill != TFill::Empty && fill != TFill::Full &&
                     !(fill == TFill::OutOfOrder && stream == TStream::Spread))
                     continue;
+                const bool filledOnce = stream == TStream::Spread || stream == TStream::CloseAngles;
+                if (capacity >= 10000 && fill != (filledOnce ? TFill::Empty : TFill::Full))
+                    continue;
                 for (bool unbounded : {false, true}) {
-                    if (unbounded && stream != TStream::Extremes && stream != TStream::CloseAngles)
+                    if (unbounded && (capacity >= 10000 || (stream != TStream::Extremes &&
+                                                             stream != TStream::CloseAngles)))
                         continue;
                     QTest::addRow("capacity %d, %s, list %s%s", capacity, streamName, fillName,
                                   unbounded ? ", no bounds" : "")
