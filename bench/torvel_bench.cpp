@@ -6,6 +6,8 @@
 //
 //   build/bench/torvel-bench --benchmark_filter=Maximal
 //
+// LongList times the widest scan with result lists of 40 to 10000 places.
+//
 // torvel-sweep times the settings the window accepts against the bare loop.
 #include "BareLoop.h"
 #include "ChainStepping.h"
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -161,6 +164,44 @@ void PlainSteppingIntegerRound(benchmark::State& bench, TSettings s)
 
 const int Cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
+// Weights (angle, links, time, cycles) under which a long result list costs
+// most: every contact in range reaches the list (all 0), or many are stored
+// and let go again (2 2 0 0, 1 0 0 0); and the main window's defaults.
+constexpr std::int32_t ListWeights[][4] = {{0, 0, 0, 0}, {2, 2, 0, 0}, {1, 0, 0, 0}, {2, 1, 2, 1}};
+
+// The widest scan with the widest threshold and a result list of many
+// places (torvel-scan --best). Arguments: places, weights (index into
+// ListWeights), threads.
+void LongList(benchmark::State& state)
+{
+    const std::int32_t* w = ListWeights[state.range(1)];
+    TTorvelCalc calc;
+    Configure(calc, Maximal, static_cast<int>(state.range(2)));
+    calc.SetAngleThreshold(100000);
+    calc.SetBestCapacity(static_cast<std::int32_t>(state.range(0)));
+    calc.SetAngleWeight(w[0]);
+    calc.SetLinksWeight(w[1]);
+    calc.SetTimeWeight(w[2]);
+    calc.SetCyclesWeight(w[3]);
+    int kept = 0;
+    for (auto _ : state) {
+        TBestList list;
+        calc.FBestList = &list;
+        calc.Calculate();
+        kept = list.Count();
+    }
+    state.counters["results"] = kept;
+}
+
+void LongListArguments(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"places", "weights", "threads"});
+    for (int threads : {1, Cores})
+        for (std::int64_t weights = 0; weights < std::int64_t(std::size(ListWeights)); ++weights)
+            for (int places : {40, 1000, 10000})
+                b->Args({places, weights, threads});
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BareStepping, Default, Default)->Unit(benchmark::kMillisecond);
@@ -175,5 +216,6 @@ BENCHMARK_CAPTURE(RevolutionStepping, Maximal, Maximal, true)->Unit(benchmark::k
 BENCHMARK_CAPTURE(RevolutionStepping, MaximalPortable, Maximal, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(PlainSteppingIntegerRound, Maximal, Maximal)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Calculate, Maximal, Maximal)->Arg(1)->Arg(Cores)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LongList)->Apply(LongListArguments)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

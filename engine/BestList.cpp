@@ -1,20 +1,28 @@
 #include "BestList.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 TBestList::TBestList()
 {
-    // One more than the scan's capacity: a full list briefly holds no more than
-    // that, so the scan never allocates while it ranks.
+    // One more than the main window's capacity of 40: a full list briefly
+    // holds no more than that, so its scan allocates nothing but its items.
     FItems.reserve(41);
+}
+
+TBestList::~TBestList()
+{
+    for (TBestItem* item : FItems)
+        delete item;
 }
 
 TBestItem& TBestList::AddBest(Extended normal, Extended twisted, Extended loops, Extended circle,
                               Extended collAngle, Extended stability)
 {
-    FItems.push_back(TBestItem{normal, twisted, loops, circle, collAngle, stability});
-    return FItems.back();
+    auto item = std::make_unique<TBestItem>(TBestItem{normal, twisted, loops, circle, collAngle, stability});
+    FItems.push_back(item.get());
+    return *item.release();
 }
 
 TBestItem& TBestList::InsertBest(int index, Extended normal, Extended twisted, Extended loops,
@@ -22,14 +30,15 @@ TBestItem& TBestList::InsertBest(int index, Extended normal, Extended twisted, E
 {
     if (index < 0 || index > Count())
         throw std::out_of_range("list index out of bounds (" + std::to_string(index) + ")");
-    auto it = FItems.insert(FItems.begin() + index,
-                            TBestItem{normal, twisted, loops, circle, collAngle, stability});
-    return *it;
+    auto item = std::make_unique<TBestItem>(TBestItem{normal, twisted, loops, circle, collAngle, stability});
+    FItems.insert(FItems.begin() + index, item.get());
+    return *item.release();
 }
 
 void TBestList::Delete(int index)
 {
     if (index < 0 || index >= Count())
         throw std::out_of_range("list index out of bounds (" + std::to_string(index) + ")");
+    delete FItems[static_cast<std::size_t>(index)];
     FItems.erase(FItems.begin() + index);
 }

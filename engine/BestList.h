@@ -18,15 +18,22 @@ struct TBestItem {
 
 // The ordered list that owns its items. The scan keeps it in ascending order of
 // |Stability| (equal values in arrival order), never above its capacity.
+//
+// Each item lives on the heap and the list orders pointers to them: an item
+// inserted into a long list moves 8 bytes per item behind it rather than 96
+// (a list of 10000 places takes thousands of insertions).
 class TBestList {
 public:
     TBestList();
+    ~TBestList();
+    TBestList(const TBestList&) = delete;
+    TBestList& operator=(const TBestList&) = delete;
 
     int Count() const { return static_cast<int>(FItems.size()); }
-    TBestItem& Items(int index) { return FItems.at(static_cast<std::size_t>(index)); }
-    const TBestItem& Items(int index) const { return FItems.at(static_cast<std::size_t>(index)); }
+    TBestItem& Items(int index) { return *FItems.at(static_cast<std::size_t>(index)); }
+    const TBestItem& Items(int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
 
-    // The returned reference stays valid until the list changes again.
+    // The returned reference stays valid while the item is in the list.
     TBestItem& AddBest(Extended normal, Extended twisted, Extended loops, Extended circle,
                        Extended collAngle, Extended stability);
     TBestItem& InsertBest(int index, Extended normal, Extended twisted, Extended loops,
@@ -34,5 +41,7 @@ public:
     void Delete(int index);
 
 private:
-    std::vector<TBestItem> FItems;
+    // Owned; plain pointers, so that an insertion moves them as one block of
+    // memory.
+    std::vector<TBestItem*> FItems;
 };

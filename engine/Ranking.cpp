@@ -1,6 +1,7 @@
 #include "Ranking.h"
 
 #include <cfenv>
+#include <iterator>
 
 namespace torvel {
 
@@ -27,22 +28,45 @@ bool LessOrEqual(Extended a, Extended b)
     return a <= b;
 }
 
+// Whether the items are in ascending order of |Stability|. No item is a NaN.
+bool Ascending(const TBestList& list)
+{
+    for (int i = 1; i < list.Count(); ++i)
+        if (std::fabs(list.Items(i).Stability) < std::fabs(list.Items(i - 1).Stability))
+            return false;
+    return true;
+}
+
+// Below this size an angle minus any finite item cannot overflow (the
+// difference of two finite values overflows only where one of them comes
+// within a rounding of the largest value).
+constexpr Extended NoOverflow = 0x1p16300L;
+
 }  // namespace
 
 TRanking::TRanking(TBestList& list, std::int32_t capacity, Extended limit, Extended threshold,
                    bool mayFault)
     : FList(list), FCapacity(capacity), FLimit(limit), FThreshold(threshold), FMayFault(mayFault)
 {
+    if (FMayFault)
+        return;
+    FOrdered = Ascending(FList);
+    for (int i = 0; i < FList.Count(); ++i)
+        FAngles.insert(FList.Items(i).CollAngle);
     // A list handed over full bounds the contacts from the first one on.
-    if (!FMayFault)
-        UpdateDropBound();
+    UpdateDropBound();
 }
 
 void TRanking::Add(const TContact& c)
 {
     if (!FMayFault) {
+        // A full list finds no place for a contact not below its bound, and
+        // drops it whatever the other tests say. With a finite angle below
+        // NoOverflow (every angle a scan finds) none of them can raise a
+        // fault either, so they need not run.
+        if (Full() && !(std::fabs(c.Stability) < FBound) && std::fabs(c.Angle) < NoOverflow)
+            return;
         Rank(c);
-        UpdateDropBound();
         return;
     }
     // Contacts are examined a batch ahead of their ranking, so the flags
@@ -55,22 +79,28 @@ void TRanking::Add(const TContact& c)
     std::fesetexceptflag(&later, FE_ALL_EXCEPT);
 }
 
-// The largest |Stability| of a full list (the list need not be in order:
-// one handed over may not be); +inf while the list is not full. No item is
-// a NaN here (that makes the comparisons fault, and then there is no bound).
+// The largest |Stability| of a full list: its last item's in an ordered
+// list, otherwise found item by item; +inf while the list is not full. No
+// item is a NaN here (that makes the comparisons fault, and then there is no
+// bound).
 void TRanking::UpdateDropBound()
 {
-    if (FList.Count() != FCapacity || FCapacity <= 0)
+    if (!Full())
         return;
     TFlagsKept kept;
     Extended largest = 0;
-    for (int i = 0; i < FList.Count(); ++i) {
-        const Extended size = std::fabs(FList.Items(i).Stability);
-        if (size > largest)
-            largest = size;
+    if (FOrdered) {
+        largest = std::fabs(FList.Items(FList.Count() - 1).Stability);
+    } else {
+        for (int i = 0; i < FList.Count(); ++i) {
+            const Extended size = std::fabs(FList.Items(i).Stability);
+            if (size > largest)
+                largest = size;
+        }
     }
     double up = DoubleNotBelow(largest);
     KeepOrder(up);
+    FBound = largest;
     FDropBound.Set(largest, up);
 }
 
@@ -82,30 +112,86 @@ void TRanking::Rank(const TContact& c)
     const int n = FList.Count();
     const Extended angle = c.Angle;
     const Extended closeness = std::fabs(angle * 1e-7L);
-    for (int i = 0; i < n; ++i)
-        if (Less(std::fabs(angle - FList.Items(i).CollAngle), closeness)) {
-            RaiseAnyFault();
-            return;
-        }
+    if (Duplicate(angle, closeness)) {
+        RaiseAnyFault();
+        return;
+    }
     bool acceptable = Less(c.Stability, FLimit) && LessOrEqual(0, angle) && Less(angle, FThreshold);
-    const Extended size = std::fabs(c.Stability);
-    int p = -1;
-    for (int i = 0; i < n; ++i)
-        if (Less(size, std::fabs(FList.Items(i).Stability))) {
-            p = i;
-            break;
-        }
+    const int p = Position(std::fabs(c.Stability));
     RaiseAnyFault();
     if (p < 0 && n == FCapacity)
         acceptable = false;
-    if (!acceptable)
-        return;
-    if (n == FCapacity)
+    if (acceptable)
+        Store(p, c);
+}
+
+// fl(angle - x) never rises as x rises (rounding keeps the order), so the
+// items x with |fl(angle - x)| < closeness form one run of the sorted
+// angles, and where the run is not empty it takes in x = angle itself (the
+// difference 0). Then the nearest item at or above the angle, or the
+// nearest below it, lies in the run: those two decide. Where an angle is not
+// finite, or so large that a difference could overflow and leave its fault
+// behind, every item is tested, as written.
+bool TRanking::Duplicate(Extended angle, Extended closeness) const
+{
+    if (FMayFault || !(std::fabs(angle) < NoOverflow))
+        return DuplicateOneByOne(angle, closeness);
+    const auto above = FAngles.lower_bound(angle);
+    if (above != FAngles.end() && Less(std::fabs(angle - *above), closeness))
+        return true;
+    return above != FAngles.begin() && Less(std::fabs(angle - *std::prev(above)), closeness);
+}
+
+bool TRanking::DuplicateOneByOne(Extended angle, Extended closeness) const
+{
+    for (int i = 0; i < FList.Count(); ++i)
+        if (Less(std::fabs(angle - FList.Items(i).CollAngle), closeness))
+            return true;
+    return false;
+}
+
+// In an ordered list the items larger than `size` are a run at its end, and
+// the first of them is found by halving.
+int TRanking::Position(Extended size) const
+{
+    const int n = FList.Count();
+    if (FOrdered) {
+        int low = 0, high = n;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (size < std::fabs(FList.Items(middle).Stability))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low < n ? low : -1;
+    }
+    for (int i = 0; i < n; ++i)
+        if (Less(size, std::fabs(FList.Items(i).Stability)))
+            return i;
+    return -1;
+}
+
+// Stores an acceptable contact at p (-1: last), first deleting the last item
+// of a full list; keeps the sorted angles and the drop bound in step.
+void TRanking::Store(int p, const TContact& c)
+{
+    const int n = FList.Count();
+    if (n == FCapacity) {
+        if (!FMayFault)
+            if (const auto held = FAngles.find(FList.Items(n - 1).CollAngle); held != FAngles.end())
+                FAngles.erase(held);
         FList.Delete(n - 1);
+    }
+    const Extended collAngle = std::fabs(c.Angle);
     if (p < 0)
-        FList.AddBest(c.Normal, c.Twisted, c.Loops, c.Circle, std::fabs(angle), c.Stability);
+        FList.AddBest(c.Normal, c.Twisted, c.Loops, c.Circle, collAngle, c.Stability);
     else
-        FList.InsertBest(p, c.Normal, c.Twisted, c.Loops, c.Circle, std::fabs(angle), c.Stability);
+        FList.InsertBest(p, c.Normal, c.Twisted, c.Loops, c.Circle, collAngle, c.Stability);
+    if (FMayFault)
+        return;
+    FAngles.insert(collAngle);
+    UpdateDropBound();
 }
 
 void TRanking::RaiseAnyFault() const

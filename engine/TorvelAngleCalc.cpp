@@ -66,6 +66,20 @@ double EstimatedSteps(std::int32_t revTestCount, std::int32_t start, std::int32_
 // many, already run faster on two threads than on one.
 constexpr double ParallelSteps = 2e5;
 
+// Contacts the workers may hold back for the ranking while they scan ahead
+// of it (96 bytes each): so many per worker, and no more than the most in
+// all, about 6 MB. Most scans hold few: a contact goes only to the ranking
+// that may store it. A list of many places that is not yet full takes every
+// contact within the bounds, and then the workers that run ahead wait their
+// turn rather than hold more.
+constexpr std::int64_t HeldContactsPerWorker = 8192;
+constexpr std::int64_t MostHeldContacts = 65536;
+
+std::int64_t HeldContacts(unsigned workers)
+{
+    return std::min(HeldContactsPerWorker * workers, MostHeldContacts);
+}
+
 unsigned ThreadCount(int asked, std::int32_t revTestCount, std::int32_t start, std::int32_t finish)
 {
     if (asked > 0)
@@ -171,7 +185,7 @@ void TTorvelCalc::Calculate()
     // Every worker scans whole chain lengths; the ranking takes their contacts
     // in the order of the sequential scan, so the list comes out the same for
     // every thread count. The workers run at most 64 tasks each ahead of the
-    // ranking, which bounds the contacts held.
+    // ranking, and hold a bounded number of contacts for it.
     torvel::RunInOrder<TContact>(
         plan.Tasks(), plan.Threads, 64 * std::int64_t(plan.Threads),
         [&](unsigned worker, std::int64_t task, auto& emit) {
@@ -181,5 +195,5 @@ void TTorvelCalc::Calculate()
                     emit(c);
             });
         },
-        [&](const TContact& c) { ranking.Add(c); });
+        [&](const TContact& c) { ranking.Add(c); }, HeldContacts(plan.Threads));
 }

@@ -156,7 +156,10 @@ TOutcome RunScenario(const TScenario& s)
         }
     };
     try {
-        torvel::RunInOrder<TItem>(s.Tasks, s.Workers, s.Window, task, consume);
+        if (s.HeldLimit < 0)
+            torvel::RunInOrder<TItem>(s.Tasks, s.Workers, s.Window, task, consume);
+        else
+            torvel::RunInOrder<TItem>(s.Tasks, s.Workers, s.Window, task, consume, s.HeldLimit);
     } catch (const std::exception& error) {
         out.Fault = error.what();
     }

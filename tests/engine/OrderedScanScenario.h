@@ -31,6 +31,8 @@ struct TScenario {
     // Task 0 emits its first item and then waits, up to 10 s, until consume
     // has seen it.
     bool HeadWaitsForConsumer = false;
+    // RunInOrder's limit on the items held in all (none: unlimited).
+    std::int64_t HeldLimit = -1;
 };
 
 struct TItem {

@@ -23,6 +23,9 @@ struct TCase {
     // Items in the list before the scan: none, or forty with large measures,
     // so that the drop bound holds from the first contact on.
     bool full;
+    // The list's places: a long list takes contacts for a long time before
+    // it is full, so the workers that run ahead hold many for the ranking.
+    int capacity = 40;
 };
 
 void Fill(TBestList& list, bool full)
@@ -41,7 +44,7 @@ void Run(const TCase& c, int threads, TBestList& list)
     calc.SetFinishLoops(c.last);
     calc.SetAngleThreshold(c.threshold);
     calc.SetMeasureLimit(2000000);
-    calc.SetBestCapacity(40);
+    calc.SetBestCapacity(c.capacity);
     calc.SetContactTolerance(0.3L);
     calc.SetAngleWeight(c.angle);
     calc.SetLinksWeight(c.links);
@@ -92,11 +95,23 @@ int OrderedScanScenarios()
     head.HeadWaitsForConsumer = true;
     head.FixedItems = true;
     head.MostItems = 2;
+    TScenario held;
+    held.Tasks = 40;
+    held.Window = 64;
+    held.FixedItems = true;
+    held.MostItems = 20;
+    held.HeldLimit = 1;
+    TScenario heldFault = held;
+    heldFault.FaultTask = 17;
+    heldFault.FaultDelayMicros = 2000;
+    heldFault.EarlyFaultTask = 19;
     const std::vector<std::pair<const char*, TScenario>> scenarios = {
         {"order under random task durations", order},
         {"a fault in task 37, a later one first in time", fault},
         {"a slow consumer against a window of 2", window},
         {"the head task waits for its own item", head},
+        {"tasks that wait for their turn past a held limit of 1", held},
+        {"a held limit of 1, a fault in task 17, a later one first in time", heldFault},
     };
     int failures = 0;
     for (const auto& [name, scenario] : scenarios) {
@@ -109,6 +124,8 @@ int OrderedScanScenarios()
                 difference += " (a rule of the workers or the consumer broken)";
             if (s.FixedItems && got.MostHeld > s.Window * s.MostItems)
                 difference += " (more items held than the window allows)";
+            if (s.HeldLimit >= 0 && got.Fault.empty() && got.MostHeld > s.HeldLimit + s.Workers + 1)
+                difference += " (more items held than the limit allows)";
             if (!difference.empty()) {
                 std::printf("FAIL ordered scan, %s, %u workers: %s\n", name, workers, difference.c_str());
                 ++failures;
@@ -135,6 +152,8 @@ int main()
         {"links weight alone", 4, 400, 5000, 100000, 0, 2, 0, 0, false},
         {"time and cycles without angle", 4, 400, 5000, 100000, 0, 0, 1, 2, false},
         {"angle 2 and links 3, widest threshold", 4, 400, 5000, 100000, 2, 3, 0, 0, false},
+        {"angle alone, 1000 places", 4, 400, 5000, 100000, 1, 0, 0, 0, false, 1000},
+        {"weights zero, 5000 places", 4, 400, 5000, 100000, 0, 0, 0, 0, false, 5000},
     };
     for (const TCase& c : cases) {
         TBestList sequential;

@@ -647,26 +647,43 @@ private slots:
     // a longer list are not always the forty-item table.
     void best_keeps_as_many_results_as_the_reference_scan_data()
     {
+        QTest::addColumn<TReferenceSettings>("settings");
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("best");
         QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("firstFortyDiffer");
-        QTest::newRow("1") << 1 << 1 << false;
-        QTest::newRow("40") << 40 << 40 << false;
-        QTest::newRow("41") << 41 << 41 << false;
-        QTest::newRow("1000") << 1000 << 1000 << true;
+        QTest::newRow("1") << CapacityMatters() << CapacityMattersArguments << 1 << 1 << false;
+        QTest::newRow("40") << CapacityMatters() << CapacityMattersArguments << 40 << 40 << false;
+        QTest::newRow("41") << CapacityMatters() << CapacityMattersArguments << 41 << 41 << false;
+        QTest::newRow("1000") << CapacityMatters() << CapacityMattersArguments << 1000 << 1000 << true;
+        // A full list of 10000 that still changes: the reference scan drops
+        // about 4900 contacts as duplicates of items held and lets about
+        // 1200 items go for better ones.
+        TReferenceSettings wide;
+        wide.first = 4;
+        wide.last = 8;
+        wide.threshold = 100000;
+        wide.angleWeight = 1;
+        wide.linksWeight = 1;
+        wide.timeWeight = 0;
+        wide.cyclesWeight = 0;
+        const QStringList wideArguments{"--first", "4", "--last", "8", "--threshold", "100000",
+                                        "--angle-weight", "1", "--links-weight", "1",
+                                        "--time-weight", "0", "--cycles-weight", "0"};
+        QTest::newRow("10000, full and changing") << wide << wideArguments << 10000 << 10000 << false;
     }
     void best_keeps_as_many_results_as_the_reference_scan()
     {
+        QFETCH(TReferenceSettings, settings);
+        QFETCH(QStringList, arguments);
         QFETCH(int, best);
         QFETCH(int, rows);
         QFETCH(bool, firstFortyDiffer);
-        TReferenceSettings settings = CapacityMatters();
         settings.capacity = best;
         const QByteArray expected = ReferenceTable(settings);
         QCOMPARE(expected.count('\n'), rows + 1);
         for (const char* threads : {"1", "2"}) {
-            const TRun run = Scan(CapacityMattersArguments +
-                                  QStringList{"--best", QString::number(best), "--threads", threads});
+            const TRun run = Scan(arguments + QStringList{"--best", QString::number(best), "--threads", threads});
             QCOMPARE(run.status, 0);
             QCOMPARE(run.out, expected);
         }
@@ -674,7 +691,7 @@ private slots:
         settings.capacity = 40;
         const QByteArray forty = ReferenceTable(settings);
         if (best == 40)
-            QCOMPARE(Scan(CapacityMattersArguments).out, forty);  // the default
+            QCOMPARE(Scan(arguments).out, forty);  // the default
         const QByteArray firstForty = expected.left(expected.indexOf('\n') + 1) +
                                       expected.split('\n').mid(1, 40).join('\n') + "\n";
         if (best >= 40)

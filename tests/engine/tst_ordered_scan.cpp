@@ -141,6 +141,56 @@ private slots:
                  qPrintable(QString("a task started %1 tasks ahead").arg(got.MostAhead)));
     }
 
+    // Tasks that emit far more than the limit lets the workers hold, with a
+    // window that would let them hold it all: a task that would hold more
+    // waits until it is at the head of the line, then hands on what it holds
+    // and goes on as the head. The items and faults stay those of the plain
+    // loop, one thread consumes at a time, and what is held at once stays
+    // within the limit and one item for each worker and the head (until a
+    // fault stops the run).
+    void the_held_limit_bounds_what_is_held_data()
+    {
+        QTest::addColumn<TScenario>("scenario");
+        for (std::int64_t limit : {0, 1, 7, 60}) {
+            TScenario s = Scenario(1, 64, std::uint32_t(50 + limit));
+            s.Tasks = 40;
+            s.FixedItems = true;
+            s.MostItems = 20;
+            s.LongestMicros = 300;
+            s.HeldLimit = limit;
+            AddWorkerRows(qPrintable(QString("limit %1").arg(limit)), s);
+        }
+        TScenario consumer = Scenario(1, 64, 60);
+        consumer.Tasks = 40;
+        consumer.MostItems = 30;
+        consumer.HeldLimit = 5;
+        consumer.ConsumeFaultAt = 301;
+        consumer.FaultTask = 33;
+        AddWorkerRows("limit 5, consume fails at item 301", consumer);
+        TScenario task = Scenario(1, 64, 61);
+        task.Tasks = 40;
+        task.FixedItems = true;
+        task.MostItems = 20;
+        task.HeldLimit = 3;
+        task.FaultTask = 17;
+        task.FaultDelayMicros = 2000;
+        task.EarlyFaultTask = 19;
+        AddWorkerRows("limit 3, task 17 fails after a later one", task);
+    }
+    void the_held_limit_bounds_what_is_held()
+    {
+        QFETCH(TScenario, scenario);
+        const TOutcome got = RunScenario(scenario);
+        const std::string difference = Difference(got, PlainLoop(scenario));
+        QVERIFY2(difference.empty(), difference.c_str());
+        VerifyRulesKept(got);
+        // Once a fault has stopped the run, the items still emitted are
+        // dropped, never consumed: the count of those held says nothing.
+        if (got.Fault.empty())
+            QVERIFY2(got.MostHeld <= scenario.HeldLimit + scenario.Workers + 1,
+                     qPrintable(QString("%1 items held at once").arg(got.MostHeld)));
+    }
+
     // Task 0 is always at the head of the line. It emits one item and waits
     // until the consumer has it: held back until the task ends, the item
     // would never arrive.
