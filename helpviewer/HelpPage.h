@@ -29,7 +29,7 @@ inline constexpr int MaxTableGrid = 4096;      // rows times columns, all tables
 // The text engine lays out a table inside another once more for each pass
 // over the one around it (about twice per level); a place of a table inside
 // n others counts this to the n-th power against MaxTableGrid (a table
-// inside one other may have 1,024 places, inside three others 64).
+// inside one other may have some 1,000 places, inside three others some 60).
 inline constexpr int TablePlaceWeight = 4;
 // Likewise a character of text in a table inside n others counts this to
 // the n-th power against MaxText (12,500 characters inside three others).
