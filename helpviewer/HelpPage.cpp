@@ -250,6 +250,7 @@ private:
     QString Name;
     int Items = 0;             // items of a list, columns of a row
     int Rows = 0, Columns = 0; // of a table
+    int PlaceWeight = 1;       // of a table: what one of its places counts against the page's grid
     bool Ghost = false;        // a table left out: stands only so its rows and cells are left out too
     QString Written;           // the name written out, when not Name
     bool Silent = false;       // a span without attributes: not written out (it would change nothing)
@@ -291,9 +292,9 @@ private:
   bool FRooted = false;
   std::vector<TOpen> FOpen;
   int FElements = 0, FDepth = 0, FTables = 0, FPreformatted = 0, FRun = 0, FMarks = 0, FPictures = 0;
-  qint64 FGrid = 0; // rows times columns of the page's tables
+  qint64 FGrid = 0; // rows times columns of the page's tables, each place by its table's weight
   int FSheets = 0, FRulesLeft = HelpPage::MaxStyleRules;
-  qsizetype FText = 0;
+  qsizetype FText = 0; // characters of text, those in nested tables by their weight
   bool FCut = false, FDone = false, FInHead = false, FTitled = false;
   QString FSkip; // the element whose content is being left out
   int FSkipDepth = 0;
@@ -425,7 +426,15 @@ bool TPageBuilder::Open(const QString& name, const THtmlToken& tag) {
   FOpen.push_back(std::move(open));
   FFonts.Boundary();
   ++FDepth;
-  if (name == u"table") ++FTables;
+  if (name == u"table") {
+    // The text engine lays out a table inside another again for every
+    // pass it makes over the one around it, so a place costs it more the
+    // deeper its table stands.
+    int weight = 1;
+    for (int level = 0; level < FTables; ++level) weight *= HelpPage::TablePlaceWeight;
+    FOpen.back().PlaceWeight = weight;
+    ++FTables;
+  }
   if (name == u"pre") ++FPreformatted;
   return true;
 }
@@ -546,11 +555,12 @@ bool TPageBuilder::PlaceCell(const THtmlToken& tag) {
 
 // Makes room in `table` for `rows` more rows and a row `width` columns
 // wide, within the page's bound on table grids (the text engine lays out
-// every place of a grid); false when there is none.
+// every place of a grid, those of nested tables many times over); false
+// when there is none.
 bool TPageBuilder::Grow(std::size_t table, int rows, int width) {
   TOpen& t = FOpen[table];
-  const qint64 before = qint64(t.Rows) * std::max(1, t.Columns);
-  const qint64 after = qint64(t.Rows + rows) * std::max({1, t.Columns, width});
+  const qint64 before = qint64(t.Rows) * std::max(1, t.Columns) * t.PlaceWeight;
+  const qint64 after = qint64(t.Rows + rows) * std::max({1, t.Columns, width}) * t.PlaceWeight;
   if (FGrid + after - before > HelpPage::MaxTableGrid) return false;
   FGrid += after - before;
   t.Rows += rows;
@@ -685,12 +695,16 @@ void TPageBuilder::Reference(QStringView reference) {
 // characters (a zero-width space; in preformatted text, where lines never
 // break, a new line every MaxPreformattedLine).
 void TPageBuilder::Append(QStringView text, bool space, qsizetype shown) {
-  if (FText + shown > HelpPage::MaxText) {
+  // Text in a table inside others is laid out again with every pass over
+  // the tables around it, and counts for more.
+  qsizetype weight = 1;
+  for (int level = 1; level < FTables; ++level) weight *= HelpPage::TableTextWeight;
+  if (FText + shown * weight > HelpPage::MaxText) {
     MarkCut();
     FDone = true;
     return;
   }
-  FText += shown;
+  FText += shown * weight;
   FBody += text;
   const bool lineEnd = space && (FPreformatted == 0 || text == u"\n");
   FRun = lineEnd ? 0 : FRun + int(shown);

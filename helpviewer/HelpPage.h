@@ -26,6 +26,14 @@ inline constexpr int MaxDepth = 24;            // nesting of every kind, table r
 inline constexpr int MaxTableDepth = 4;        // tables inside tables
 inline constexpr int MaxListItems = 500;       // items of one list (numbering them costs the square)
 inline constexpr int MaxTableGrid = 4096;      // rows times columns, all tables of a page together
+// The text engine lays out a table inside another once more for each pass
+// over the one around it (about twice per level); a place of a table inside
+// n others counts this to the n-th power against MaxTableGrid (a table
+// inside one other may have some 1,000 places, inside three others some 60).
+inline constexpr int TablePlaceWeight = 4;
+// Likewise a character of text in a table inside n others counts this to
+// the n-th power against MaxText (12,500 characters inside three others).
+inline constexpr int TableTextWeight = 2;
 inline constexpr int MaxTableColumns = 64;     // columns of one row, spans counted
 inline constexpr int MaxSpan = 8;              // columns one cell spans (cells span one row)
 inline constexpr int MaxPictures = 200;

@@ -403,6 +403,32 @@ std::vector<TCase> Cases() {
   return cases;
 }
 
+// A table of `rows` x `columns` cells of a few words, inside `levels` tables
+// of one row of two cells whose first cell is half the page wide: the text
+// engine lays the inner table out again for each pass over every table
+// around it.
+std::string TableInTables(int rows, int columns, int levels) {
+  std::string table = "<table border=1>";
+  for (int r = 0; r < rows; ++r) {
+    table += "<tr>";
+    for (int c = 0; c < columns; ++c) table += "<td>word" + std::to_string(r * columns + c) + " xx</td>";
+    table += "</tr>";
+  }
+  table += "</table>";
+  for (int i = 0; i < levels; ++i)
+    table = "<table border=1 width=\"100%\"><tr><td width=\"50%\">" + table + "</td><td>side text here</td></tr></table>";
+  return table;
+}
+
+// Tables of `rows` x `columns` cells each holding TableInTables(4, 4, levels).
+std::string TablesSideBySide(int rows, int columns, int levels) {
+  const std::string inner = TableInTables(4, 4, levels);
+  std::string table = "<table border=1>";
+  for (int r = 0; r < rows; ++r)
+    table += "<tr>" + Repeat("<td>" + inner + "</td>", columns) + "</tr>";
+  return table + "</table>";
+}
+
 std::vector<TCase> HostileCases(const std::string& localFolder) {
   std::vector<TCase> cases;
   auto add = [&](const std::string& name, const std::string& body,
@@ -413,6 +439,8 @@ std::vector<TCase> HostileCases(const std::string& localFolder) {
   for (int depth : {16, 20, 250})
     add("tables-nested-" + std::to_string(depth),
         Repeat("<table><tr><td>", depth) + "deep" + Repeat("</td></tr></table>", depth));
+  add("table-60x60-in-3-tables", TableInTables(60, 60, 3));
+  add("tables-4-deep-side-by-side-16x16", TablesSideBySide(16, 16, 2));
   add("word-of-256-kilobytes", "<p>" + std::string(256 << 10, 'w') + "</p>");
   add("word-of-2-megabytes", "<p>" + std::string((2 << 20) - 200, 'w') + "</p>");
   std::string rules, divs;

@@ -19,6 +19,8 @@ std::vector<TCase> Cases();
 
 // Help files whose container is sound but whose topics or contents once
 // froze the window for minutes or flooded its memory: tables nested deep,
+// a table of 60 x 60 cells inside three others, 256 tables of 4 x 4 cells
+// each inside two others inside one of 16 x 16,
 // one enormous word, thousands of style rules over deep nesting, 30,000
 // <option>s, 10,000 contents entries with paths 256 folders deep, 10,000
 // contents entries each named by a letter with 511 accents, pictures

@@ -8,6 +8,41 @@
 
 #include <QtTest>
 
+namespace {
+
+// Rows of boundsCutThePage: a place of a table inside others, and a
+// character of its text, count for more the deeper it stands.
+void AddNestedTableRows() {
+  // Rows of 8 places in the innermost of `levels` tables, the outer ones of
+  // one place each, up to the grid.
+  auto nested = [](int levels, int rows, const QString& text = "c") {
+    return QStringLiteral("<table><tr><td>").repeated(levels - 1) + "<table>" +
+           QStringLiteral("<tr><td colspan=8>%1").arg(text).repeated(rows) + "</table>";
+  };
+  for (const int levels : {2, HelpPage::MaxTableDepth}) {
+    int weight = 1, outer = 0;
+    for (int level = 1; level < levels; ++level) {
+      outer += weight;
+      weight *= HelpPage::TablePlaceWeight;
+    }
+    const int rows = (HelpPage::MaxTableGrid - outer) / (8 * weight);
+    const QByteArray tag = QByteArray::number(levels) + " deep";
+    QTest::newRow("grid of a table " + tag + " at the bound") << nested(levels, rows) << false;
+    QTest::newRow("grid of a table " + tag + " beyond") << nested(levels, rows + 1) << true;
+  }
+  // The innermost text counts twice for each table around its table.
+  const int textWeight = 1 << (HelpPage::MaxTableDepth - 1);
+  const int words = HelpPage::MaxText / textWeight / 2; // "w " each
+  QTest::newRow("text of a table 4 deep at the bound")
+      << nested(HelpPage::MaxTableDepth, 1, QString("w ").repeated(words)) << false;
+  QTest::newRow("text of a table 4 deep beyond")
+      << nested(HelpPage::MaxTableDepth, 1, QString("w ").repeated(words) + "w") << true;
+  QTest::newRow("text of a table alone is not weighed")
+      << "<table><tr><td>" + QString("w ").repeated(HelpPage::MaxText / 2) + "</table>" << false;
+}
+
+} // namespace
+
 class THelpPageTest : public QObject {
   Q_OBJECT
 
@@ -98,6 +133,7 @@ private slots:
     QTest::newRow("columns beyond") << "<table><tr>" + repeat("<td>c", HelpPage::MaxTableColumns + 1) + "</table>" << true;
     QTest::newRow("table grid beyond") << "<table>" + repeat("<tr><td colspan=8>c", HelpPage::MaxTableGrid / 8 + 1) + "</table>"
                                        << true;
+    AddNestedTableRows();
     QTest::newRow("pictures beyond") << repeat("<img src=\"p.png\">", HelpPage::MaxPictures + 1) << true;
     QTest::newRow("combining marks beyond") << "a" + QString(HelpPage::MaxMarks + 1, QChar(0x0301)) << true;
     QTest::newRow("style rules beyond") << "<style>" + repeat("p { font-weight: bold }\n", HelpPage::MaxStyleRules + 1) +

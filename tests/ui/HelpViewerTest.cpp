@@ -436,6 +436,8 @@ private slots:
     QTest::newRow("tables nested 16 deep") << "tables-nested-16" << true;
     QTest::newRow("tables nested 20 deep") << "tables-nested-20" << true;
     QTest::newRow("tables nested 250 deep") << "tables-nested-250" << true;
+    QTest::newRow("a table of 60 x 60 inside three others") << "table-60x60-in-3-tables" << true;
+    QTest::newRow("256 small tables 4 deep side by side") << "tables-4-deep-side-by-side-16x16" << true;
     QTest::newRow("one word of 256 KB") << "word-of-256-kilobytes" << true;
     QTest::newRow("one word of 2 MB") << "word-of-2-megabytes" << true;
     QTest::newRow("2,000 style rules over 200 nested divs") << "style-rules-2000-over-200-divs" << true;
