@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QImageReader>
 #include <QPainter>
+#include <QScopeGuard>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -43,6 +46,30 @@ qsizetype EndOfScanData(const unsigned char* p, qsizetype at, qsizetype size) {
     return at;
   }
   return size;
+}
+
+// The bytes of a PNG's pixel data inflated, from its 13 header bytes: the
+// rows of the picture, or of the seven passes of an interlaced one, each
+// with its filter byte. Nothing for a kind of pixel there is not.
+std::optional<qint64> PngRowBytes(const unsigned char* header) {
+  const qint64 width = BigEndian32(header), height = BigEndian32(header + 4);
+  const int depth = header[8], colour = header[9];
+  static constexpr int channels[] = {1, 0, 3, 1, 2, 0, 4}; // by colour type; 0: none
+  if (colour > 6 || channels[colour] == 0 || (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16))
+    return std::nullopt;
+  const qint64 bits = qint64(channels[colour]) * depth;
+  const auto rows = [bits](qint64 across, qint64 down) { return across == 0 ? 0 : down * (1 + (across * bits + 7) / 8); };
+  if (header[12] == 0) return rows(width, height);
+  struct TPass {
+    int X, Y, StepX, StepY;
+  };
+  static constexpr TPass passes[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  qint64 total = 0;
+  for (const TPass& pass : passes)
+    total += rows(std::max<qint64>(0, (width - pass.X + pass.StepX - 1) / pass.StepX),
+                  std::max<qint64>(0, (height - pass.Y + pass.StepY - 1) / pass.StepY));
+  return total;
 }
 
 // Whether the picture's encoding, read before any decoder sees it, keeps
@@ -102,6 +129,34 @@ std::optional<QByteArray> PngPictureChunks(const QByteArray& png) {
   return std::nullopt;
 }
 
+bool PngDataFitsHeader(const QByteArray& png) {
+  constexpr qsizetype signature = 8, frame = 12;
+  const unsigned char* p = Bytes(png);
+  const auto expected = png.size() >= signature + frame + 13 ? PngRowBytes(p + signature + 8) : std::nullopt;
+  z_stream stream{};
+  if (!expected || inflateInit(&stream) != Z_OK) return false;
+  const auto end = qScopeGuard([&stream] { inflateEnd(&stream); });
+  unsigned char scratch[1 << 16];
+  qint64 inflated = 0;
+  int status = Z_OK;
+  for (qsizetype at = signature; png.size() - at >= frame && status == Z_OK;) {
+    const quint32 length = BigEndian32(p + at);
+    if (QByteArrayView(p + at + 4, 4) == "IDAT") {
+      stream.next_in = const_cast<unsigned char*>(p + at + 8);
+      stream.avail_in = length;
+      while (stream.avail_in > 0 && status == Z_OK) {
+        stream.next_out = scratch;
+        stream.avail_out = sizeof scratch;
+        status = inflate(&stream, Z_NO_FLUSH);
+        inflated += qint64(sizeof scratch - stream.avail_out);
+        if (inflated > *expected) return false;
+      }
+    }
+    at += frame + qsizetype(length);
+  }
+  return status == Z_OK || status == Z_STREAM_END;
+}
+
 std::optional<TJpegScans> JpegScans(const QByteArray& jpeg) {
   const unsigned char* p = Bytes(jpeg);
   const qsizetype size = jpeg.size();
@@ -147,7 +202,7 @@ std::optional<QImage> DecodeHelpPicture(const QByteArray& data, qint64* budget) 
   if (!size.isValid() || size.width() > HelpPicture::MaxSide || size.height() > HelpPicture::MaxSide)
     return std::nullopt;
   const qint64 decoded = qint64(size.width()) * size.height() * 4;
-  if (decoded > *budget) return std::nullopt;
+  if (decoded > *budget || (format == "png" && !PngDataFitsHeader(bytes))) return std::nullopt;
   // The header may lie about the size; the reader then refuses to allocate
   // beyond what the header promised.
   reader.setAllocationLimit(int(decoded >> 20) + 1);

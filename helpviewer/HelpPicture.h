@@ -47,6 +47,12 @@ inline constexpr qint64 MaxJpegScanPixels = 64ll << 20;
 // that is not one of those.
 std::optional<QByteArray> PngPictureChunks(const QByteArray& png);
 
+// Whether a PNG's pixel data, kept as PngPictureChunks() keeps it, holds
+// no more than the rows its header promises once inflated. The decoder
+// inflates whatever follows them in the same stream (gigabytes from a
+// megabyte) and throws it away; this inflates at most the rows, once.
+bool PngDataFitsHeader(const QByteArray& png);
+
 // The number of scans of a JPEG and the pixels of its frame, from one pass
 // over its markers (entropy-coded data skipped); nothing when the markers
 // are malformed or there is more than one frame.

@@ -35,6 +35,24 @@ QByteArray Chunk(const char* type, const QByteArray& data = {}) {
 
 const QByteArray PngSignature("\x89PNG\r\n\x1a\n", 8);
 
+// A PNG whose header says `width` x `height` pixels of `depth` bits and
+// colour type `colour` (interlaced or not), and whose pixel data inflates to
+// `inflated` zero bytes, cut into IDAT chunks of at most `piece` bytes.
+QByteArray PngOfData(quint32 width, quint32 height, int depth, int colour, bool interlaced, qsizetype inflated,
+                     qsizetype piece = 1 << 20) {
+  QByteArray header;
+  BigEndian32(header, width);
+  BigEndian32(header, height);
+  header += char(depth);
+  header += char(colour);
+  header += QByteArray(2, '\0');
+  header += char(interlaced ? 1 : 0);
+  QByteArray png = PngSignature + Chunk("IHDR", header);
+  const QByteArray zlib = qCompress(QByteArray(inflated, '\0'), 9).mid(4);
+  for (qsizetype at = 0; at < zlib.size(); at += piece) png += Chunk("IDAT", zlib.mid(at, piece));
+  return png + Chunk("IEND");
+}
+
 QByteArray Header() { return Chunk("IHDR", QByteArray("\0\0\0\x03\0\0\0\x02\x08\x06\0\0\0", 13)); }
 
 QByteArray Encoded(const QImage& image, const char* format, bool progressive = false) {
@@ -121,6 +139,41 @@ private slots:
     QCOMPARE(PngPictureChunks(png).value_or(QByteArray()), kept);
   }
 
+  // The rows a header promises, counted by hand: each with a filter byte
+  // and its pixels' bits rounded up to whole bytes; an interlaced picture's
+  // rows are those of its passes that have pixels (3 x 2: 1 + 1 + 1 + 3
+  // pixels in four rows).
+  void pngPixelDataWithinItsRows_data() {
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("RGBA 3 x 2, its rows") << PngOfData(3, 2, 8, 6, false, 2 * 13) << true;
+    QTest::newRow("RGBA 3 x 2, a byte more") << PngOfData(3, 2, 8, 6, false, 2 * 13 + 1) << false;
+    QTest::newRow("RGBA 3 x 2, fewer (the decoder says so)") << PngOfData(3, 2, 8, 6, false, 20) << true;
+    QTest::newRow("RGBA 3 x 2 in chunks of 3 bytes") << PngOfData(3, 2, 8, 6, false, 26, 3) << true;
+    QTest::newRow("RGBA 3 x 2 in chunks of 3 bytes, a byte more") << PngOfData(3, 2, 8, 6, false, 27, 3) << false;
+    QTest::newRow("1-bit grey 9 x 3") << PngOfData(9, 3, 1, 0, false, 3 * 3) << true;
+    QTest::newRow("1-bit grey 9 x 3, a byte more") << PngOfData(9, 3, 1, 0, false, 3 * 3 + 1) << false;
+    QTest::newRow("16-bit RGBA 5 x 1") << PngOfData(5, 1, 16, 6, false, 41) << true;
+    QTest::newRow("16-bit RGBA 5 x 1, a byte more") << PngOfData(5, 1, 16, 6, false, 42) << false;
+    QTest::newRow("palette 4 bits 3 x 1") << PngOfData(3, 1, 4, 3, false, 3) << true;
+    QTest::newRow("interlaced RGBA 3 x 2") << PngOfData(3, 2, 8, 6, true, 5 + 5 + 5 + 13) << true;
+    QTest::newRow("interlaced RGBA 3 x 2, a byte more") << PngOfData(3, 2, 8, 6, true, 29) << false;
+    QTest::newRow("interlaced grey 1 x 1") << PngOfData(1, 1, 8, 0, true, 2) << true;
+    QTest::newRow("interlaced grey 1 x 1, a byte more") << PngOfData(1, 1, 8, 0, true, 3) << false;
+    QTest::newRow("16 MB of zeros after 16 x 16 pixels") << PngOfData(16, 16, 8, 6, false, 16 * 65 + (16 << 20))
+                                                         << false;
+    QTest::newRow("no such colour type") << PngOfData(3, 2, 8, 5, false, 26) << false;
+    QTest::newRow("no such depth") << PngOfData(3, 2, 3, 0, false, 2) << false;
+    QByteArray damaged = PngOfData(3, 2, 8, 6, false, 26);
+    damaged[8 + 25 + 8 + 2] = char(0xFF); // inside the deflate data
+    QTest::newRow("damaged deflate data") << damaged << false;
+  }
+  void pngPixelDataWithinItsRows() {
+    QFETCH(QByteArray, png);
+    QFETCH(bool, fits);
+    QCOMPARE(PngDataFitsHeader(png), fits);
+  }
+
   void jpegScansCountedFromMarkers_data() {
     QTest::addColumn<QByteArray>("jpeg");
     QTest::addColumn<int>("scans"); // -1: refused
@@ -188,6 +241,8 @@ private slots:
         << all << QSize(30, 20) << qint64(30 * 20 * 4);
     QTest::newRow("PNG just within the budget") << png << qint64(30 * 20 * 4) << QSize(30, 20) << qint64(30 * 20 * 4);
     QTest::newRow("PNG beyond the budget") << png << qint64(30 * 20 * 4 - 1) << QSize() << qint64(0);
+    QTest::newRow("PNG with a megabyte more than its rows") << PngOfData(30, 20, 8, 6, false, 20 * 121 + (1 << 20))
+                                                            << all << QSize() << qint64(0);
     QTest::newRow("PNG wider than shown") << Encoded(Gradient(4096, 64), "png") << all
                                           << QSize(HelpPicture::MaxShownSide, 32) << qint64(4096 * 64 * 4);
     QTest::newRow("PNG taller than shown, one pixel wide")
