@@ -291,6 +291,67 @@ std::string CompressedTextChunks(int count) {
   return chunks;
 }
 
+// Deflate data, least significant bit first; Huffman codes go most
+// significant bit first.
+struct TDeflateBits {
+  std::string Out;
+  unsigned Byte = 0;
+  int Count = 0;
+  void Put(unsigned value, int bits) {
+    for (int i = 0; i < bits; ++i) {
+      Byte |= ((value >> i) & 1u) << Count;
+      if (++Count < 8) continue;
+      Out.push_back(char(Byte));
+      Byte = 0;
+      Count = 0;
+    }
+  }
+  void Code(unsigned code, int bits) {
+    for (int i = bits - 1; i >= 0; --i) Put((code >> i) & 1u, 1);
+  }
+  // A block of the fixed codes: `literal` zero bytes first, then `copies`
+  // copies of the 258 bytes before (length 285, 8 bits, distance 1, 5 bits).
+  void FixedBlock(bool last, int literal, int copies) {
+    Put(last ? 1 : 0, 1);
+    Put(1, 2);
+    for (int i = 0; i < literal; ++i) Code(0x30, 8);
+    for (int i = 0; i < copies; ++i) {
+      Code(0xC5, 8);
+      Code(0, 5);
+    }
+    Code(0, 7); // end of block
+  }
+};
+
+// A zlib stream of `blocks` times 2 MB of zero bytes (and a few more) in
+// 13 KB each: deflate blocks of 8,190 copies of the 258 bytes before, each
+// block a whole number of bytes long, so one block's bytes are repeated.
+std::string ZerosDeflated(int blocks) {
+  TDeflateBits first;
+  first.FixedBlock(false, 1, 6); // 96 bits
+  TDeflateBits middle;
+  middle.FixedBlock(false, 0, 8190); // 106,480 bits
+  TDeflateBits last;
+  last.FixedBlock(true, 0, 0);
+  last.Put(0, 6);
+  std::string zlib = "\x78\x01" + first.Out + Repeat(middle.Out, blocks) + last.Out;
+  zlib.append(4, '\0'); // no checksum: nothing reads that far
+  return zlib;
+}
+
+// A 16 x 16 black RGBA PNG whose pixel data goes on for 1 GB after its rows.
+std::string PngOfAGigabyte() {
+  std::string header;
+  BigEndian32(header, 16);
+  BigEndian32(header, 16);
+  header += std::string("\x08\x06\x00\x00\x00", 5);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  PngChunk(png, "IHDR", header);
+  PngChunk(png, "IDAT", ZerosDeflated(512));
+  PngChunk(png, "IEND", "");
+  return png;
+}
+
 // Bits of entropy-coded JPEG data, most significant first, a 0xFF byte
 // followed by the 0 that tells it from a marker.
 struct TJpegBits {
@@ -541,6 +602,7 @@ std::vector<TCase> HostileCases(const std::string& localFolder) {
   add("picture-4096-by-1024-named-200-times", "<p>" + body + "</p>", {{"/pictures/big.png", BlackPng(4096, 1024, true)}});
   add("png-with-60-text-chunks-of-8-megabytes", "<p><img src=\"small.png\"> after</p>",
       {{"/small.png", BlackPng(16, 16, true, CompressedTextChunks(60))}});
+  add("png-with-a-gigabyte-after-its-pixels", "<p><img src=\"long.png\"> after</p>", {{"/long.png", PngOfAGigabyte()}});
   add("jpeg-progressive-2048-square-1000-scans", "<p><img src=\"scans.jpg\"> after</p>",
       {{"/scans.jpg", ProgressiveJpeg(2048, 1000)}});
   return cases;

@@ -452,6 +452,7 @@ private slots:
     QTest::newRow("99,000 characters of every script") << "text-of-every-script" << true;
     QTest::newRow("a 4096 x 1024 picture named 200 times") << "picture-4096-by-1024-named-200-times" << false;
     QTest::newRow("a PNG with 470 MB of compressed text") << "png-with-60-text-chunks-of-8-megabytes" << false;
+    QTest::newRow("a PNG of 1 GB of pixel data") << "png-with-a-gigabyte-after-its-pixels" << false;
     QTest::newRow("a JPEG of 1,000 scans") << "jpeg-progressive-2048-square-1000-scans" << false;
   }
   void hostileContentKeepsTheWindowAnswering() {
