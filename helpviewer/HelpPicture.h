@@ -18,9 +18,9 @@
 
 namespace HelpPicture {
 // Decoded pixels of one topic, at four bytes a pixel: four million pixels,
-// a few screenshots. Decoding them takes the window's thread 0.1 to 0.2 s
-// (PNG, the slowest, some 30 ns a pixel on a loaded machine), scaling down
-// a picture that is too wide as long again.
+// a few screenshots. Decoding them takes the window's thread 0.15 to 0.25 s
+// (PNG, the slowest, with the check of its pixel data, on a loaded
+// machine), scaling down a picture that is too wide 0.06 to 0.1 s more.
 inline constexpr qint64 TopicBudget = 16ll << 20;
 // Neither side of a picture may exceed this.
 inline constexpr int MaxSide = 8192;
