@@ -33,6 +33,9 @@ QString THelpBrowser::CurrentTopic() const {
 
 void THelpBrowser::ShowMessage(const QString& heading, const QString& text) {
   FMessage = text;
+  // What follows a message (a topic of another help file, perhaps) starts
+  // afresh.
+  ForgetPictures();
   setHtml(QStringLiteral("<html><head><title>%1</title></head><body><h2>%1</h2><p>%2</p></body></html>")
               .arg(heading.toHtmlEscaped(), text.toHtmlEscaped()));
 }
@@ -73,11 +76,19 @@ QVariant THelpBrowser::LoadPage(const QUrl& name) const {
 QVariant THelpBrowser::LoadPicture(const QUrl& name) {
   // Every answer is a real picture: for an empty or broken one the text
   // engine would load the address from the disk itself.
-  const auto data = FFile != nullptr && name.scheme() == QLatin1String(Scheme) ? FFile->Read(name.path())
-                                                                               : std::nullopt;
-  if (data)
-    if (auto image = DecodeHelpPicture(*data, &FPictureBudget)) return *image;
-  return HelpPicturePlaceholder();
+  if (FFile == nullptr || name.scheme() != QLatin1String(Scheme)) return QPixmap::fromImage(HelpPicturePlaceholder());
+  const QString key = THelpChmFile::NormalizePath(name.path()).toLower();
+  if (const auto known = FPictures.constFind(key); known != FPictures.constEnd()) return *known;
+  const auto data = FFile->Read(name.path());
+  auto image = data ? DecodeHelpPicture(*data, &FPictureBudget) : std::nullopt;
+  const QPixmap picture = QPixmap::fromImage(image ? std::move(*image) : HelpPicturePlaceholder());
+  FPictures.insert(key, picture);
+  return picture;
+}
+
+void THelpBrowser::ForgetPictures() {
+  FPictures.clear();
+  FPictureBudget = HelpPicture::TopicBudget;
 }
 
 void THelpBrowser::doSetSource(const QUrl& url, QTextDocument::ResourceType type) {
@@ -96,7 +107,7 @@ void THelpBrowser::doSetSource(const QUrl& url, QTextDocument::ResourceType type
   // A new page has a budget of its own for its pictures (the document
   // keeps only the current page's).
   if (url.adjusted(QUrl::RemoveFragment) != source().adjusted(QUrl::RemoveFragment) || document()->isEmpty())
-    FPictureBudget = HelpPicture::TopicBudget;
+    ForgetPictures();
   // Every topic is HTML, whatever its name ends in.
   Q_UNUSED(type);
   QTextBrowser::doSetSource(url, QTextDocument::HtmlResource);

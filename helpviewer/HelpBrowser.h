@@ -5,6 +5,8 @@
 // a bounded amount of memory, and nothing is ever read from anywhere else.
 #pragma once
 
+#include <QHash>
+#include <QPixmap>
 #include <QTextBrowser>
 
 class THelpChmFile;
@@ -46,8 +48,15 @@ protected:
 private:
   QVariant LoadPage(const QUrl& name) const;
   QVariant LoadPicture(const QUrl& name);
+  // Starts a new topic's pictures: none decoded, the whole budget left.
+  void ForgetPictures();
 
   const THelpChmFile* FFile = nullptr;
   QString FMessage;
   qint64 FPictureBudget = 0;
+  // The pictures of the topic shown, by normalised lower-case path: each
+  // file is decoded and made a pixmap once, whatever the names it is given
+  // and however often the text engine asks (it would convert a decoded
+  // image again at every layout and paint of every reference).
+  QHash<QString, QPixmap> FPictures;
 };

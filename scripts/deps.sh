@@ -15,6 +15,8 @@ TORVEL_RUN_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # help file reader, and the system-call filter it confines itself with
   libchm-dev libseccomp-dev
+  # help pictures' pixel data checked before decoding
+  zlib1g-dev
   # window font (metric-compatible Tahoma)
   fonts-wine
 )

@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 namespace DamagedHelp {
@@ -257,24 +258,170 @@ void PngChunk(std::string& out, const char* type, const std::string& data) {
   BigEndian32(out, Crc32(typed));
 }
 
-// A black RGB picture of `side` x `side` pixels: a small file (its rows of
-// zeros compress to almost nothing) that decodes to side * side * 4 bytes.
-std::string BlackPng(std::uint32_t side) {
+// A black picture of `width` x `height` pixels, RGB or (`alpha`) RGBA,
+// with `beforeData` chunks ahead of its pixel data: a small file (its rows
+// of zeros compress to almost nothing) that decodes to four bytes a pixel.
+std::string BlackPng(std::uint32_t width, std::uint32_t height, bool alpha = false, const std::string& beforeData = {}) {
   std::string header;
-  BigEndian32(header, side);
-  BigEndian32(header, side);
-  header += std::string("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter, not interlaced
-  const QByteArray rows(qsizetype(side) * (1 + 3 * qsizetype(side)), '\0');
+  BigEndian32(header, width);
+  BigEndian32(header, height);
+  // 8 bits, RGB or RGBA, deflate, no filter, not interlaced
+  header += std::string(alpha ? "\x08\x06\x00\x00\x00" : "\x08\x02\x00\x00\x00", 5);
+  const QByteArray rows(qsizetype(height) * (1 + (alpha ? 4 : 3) * qsizetype(width)), '\0');
   const QByteArray zlib = qCompress(rows, 9).mid(4); // without Qt's own length prefix
   std::string png = "\x89PNG\r\n\x1a\n";
   PngChunk(png, "IHDR", header);
+  png += beforeData;
   PngChunk(png, "IDAT", std::string(zlib.constData(), std::size_t(zlib.size())));
   PngChunk(png, "IEND", "");
   return png;
 }
 
+// `count` compressed text chunks of 7.9 MB of text each, 7.7 KB in the file.
+std::string CompressedTextChunks(int count) {
+  const QByteArray zlib = qCompress(QByteArray(7900000, 'A'), 9).mid(4);
+  std::string chunks;
+  for (int i = 0; i < count; ++i) {
+    std::string text = std::to_string(i); // keyword, its end and the compression method
+    text.insert(text.begin(), 'k');
+    text.append(2, '\0');
+    text.append(zlib.constData(), std::size_t(zlib.size()));
+    PngChunk(chunks, "zTXt", text);
+  }
+  return chunks;
+}
+
+// Deflate data, least significant bit first; Huffman codes go most
+// significant bit first.
+struct TDeflateBits {
+  std::string Out;
+  unsigned Byte = 0;
+  int Count = 0;
+  void Put(unsigned value, int bits) {
+    for (int i = 0; i < bits; ++i) {
+      Byte |= ((value >> i) & 1u) << Count;
+      if (++Count < 8) continue;
+      Out.push_back(char(Byte));
+      Byte = 0;
+      Count = 0;
+    }
+  }
+  void Code(unsigned code, int bits) {
+    for (int i = bits - 1; i >= 0; --i) Put((code >> i) & 1u, 1);
+  }
+  // A block of the fixed codes: `literal` zero bytes first, then `copies`
+  // copies of the 258 bytes before (length 285, 8 bits, distance 1, 5 bits).
+  void FixedBlock(bool last, int literal, int copies) {
+    Put(last ? 1 : 0, 1);
+    Put(1, 2);
+    for (int i = 0; i < literal; ++i) Code(0x30, 8);
+    for (int i = 0; i < copies; ++i) {
+      Code(0xC5, 8);
+      Code(0, 5);
+    }
+    Code(0, 7); // end of block
+  }
+};
+
+// A zlib stream of `blocks` times 2 MB of zero bytes (and a few more) in
+// 13 KB each: deflate blocks of 8,190 copies of the 258 bytes before, each
+// block a whole number of bytes long, so one block's bytes are repeated.
+std::string ZerosDeflated(int blocks) {
+  TDeflateBits first;
+  first.FixedBlock(false, 1, 6); // 96 bits
+  TDeflateBits middle;
+  middle.FixedBlock(false, 0, 8190); // 106,480 bits
+  TDeflateBits last;
+  last.FixedBlock(true, 0, 0);
+  last.Put(0, 6);
+  std::string zlib = "\x78\x01" + first.Out + Repeat(middle.Out, blocks) + last.Out;
+  zlib.append(4, '\0'); // no checksum: nothing reads that far
+  return zlib;
+}
+
+// A 16 x 16 black RGBA PNG whose pixel data goes on for 1 GB after its rows.
+std::string PngOfAGigabyte() {
+  std::string header;
+  BigEndian32(header, 16);
+  BigEndian32(header, 16);
+  header += std::string("\x08\x06\x00\x00\x00", 5);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  PngChunk(png, "IHDR", header);
+  PngChunk(png, "IDAT", ZerosDeflated(512));
+  PngChunk(png, "IEND", "");
+  return png;
+}
+
+// Bits of entropy-coded JPEG data, most significant first, a 0xFF byte
+// followed by the 0 that tells it from a marker.
+struct TJpegBits {
+  std::string Out;
+  unsigned Byte = 0;
+  int Count = 0;
+  void Put(unsigned value, int bits) {
+    for (int i = bits - 1; i >= 0; --i) {
+      Byte = (Byte << 1) | ((value >> i) & 1u);
+      if (++Count < 8) continue;
+      Out.push_back(char(Byte));
+      if (Byte == 0xFF) Out.push_back('\0');
+      Byte = 0;
+      Count = 0;
+    }
+  }
+  std::string Flush() {
+    while (Count != 0) Put(1, 1);
+    return Out;
+  }
+};
+
+std::string JpegSegment(unsigned marker, const std::string& data) {
+  std::string out{'\xFF', char(marker), char((data.size() + 2) >> 8), char((data.size() + 2) & 0xFF)};
+  out += data;
+  return out;
+}
+
+// A grey progressive JPEG of `side` x `side` pixels whose first scan sets
+// every block's DC to zero, followed by `refinements` AC scans of the whole
+// picture, each a few bytes of runs of empty blocks: every scan costs the
+// decoder a pass over every block, and takes next to nothing in the file.
+std::string ProgressiveJpeg(unsigned side, int refinements) {
+  const unsigned blocks = ((side + 7) / 8) * ((side + 7) / 8);
+  std::string frame{'\x08'};
+  for (unsigned v : {side, side}) frame += {char(v >> 8), char(v & 0xFF)};
+  frame += std::string("\x01\x01\x11\x00", 4); // one component, no subsampling, table 0
+  std::string quantisers(65, '\x01');
+  quantisers[0] = '\0';
+  std::string out{'\xFF', '\xD8'};
+  out += JpegSegment(0xDB, quantisers);
+  out += JpegSegment(0xC2, frame);
+  // DC table 0: one code "0" for category 0; AC table 0: one code "0" for
+  // a run of 2^14 + (14 bits) empty blocks.
+  std::string table(18, '\0');
+  table[1] = '\x01';
+  out += JpegSegment(0xC4, table);
+  table[0] = '\x10';
+  table[17] = '\xE0';
+  out += JpegSegment(0xC4, table);
+  TJpegBits dc;
+  for (unsigned i = 0; i < blocks; ++i) dc.Put(0, 1);
+  out += JpegSegment(0xDA, std::string("\x01\x01\x00\x00\x00\x00", 6));
+  out += dc.Flush();
+  TJpegBits ac;
+  for (unsigned left = blocks; left > 0;) {
+    const unsigned run = std::min(left, 32767u);
+    ac.Put(0, 1);
+    ac.Put(run - 16384, 14);
+    left -= run;
+  }
+  std::string scan = JpegSegment(0xDA, std::string("\x01\x01\x00\x01\x3F\x10", 6));
+  scan += ac.Flush();
+  out += Repeat(scan, refinements);
+  out += "\xFF\xD9";
+  return out;
+}
+
 std::string Pictures(int count, std::vector<std::pair<std::string, std::string>>* files) {
-  const std::string png = BlackPng(5600);
+  const std::string png = BlackPng(5600, 5600);
   std::string body = "<p>";
   for (int i = 0; i < count; ++i) {
     const std::string name = "pictures/p" + std::to_string(i) + ".png";
@@ -468,6 +615,24 @@ std::vector<TCase> HostileCases(const std::string& localFolder) {
     const std::string body = Pictures(count, &pictures);
     add("pictures-5600-square-" + std::to_string(count), body, pictures);
   }
+  // One picture as large as a topic's budget, wider than it is shown,
+  // named 200 times: half of them by one name, the others each
+  // spelt in other capitals (one file all the same); half of either drawn 8
+  // pixels square.
+  std::string body;
+  for (int i = 0; i < 200; ++i) {
+    std::string name = "pictures/big.png";
+    if (i % 4 >= 2)
+      for (std::size_t letter = 0; letter < 8; ++letter)
+        if ((i >> letter) & 1) name[letter] = char(std::toupper(static_cast<unsigned char>(name[letter])));
+    body += "<img src=\"" + name + "\"" + (i % 2 != 0 ? " width=\"8\" height=\"8\"" : "") + "> ";
+  }
+  add("picture-4096-by-1024-named-200-times", "<p>" + body + "</p>", {{"/pictures/big.png", BlackPng(4096, 1024, true)}});
+  add("png-with-60-text-chunks-of-8-megabytes", "<p><img src=\"small.png\"> after</p>",
+      {{"/small.png", BlackPng(16, 16, true, CompressedTextChunks(60))}});
+  add("png-with-a-gigabyte-after-its-pixels", "<p><img src=\"long.png\"> after</p>", {{"/long.png", PngOfAGigabyte()}});
+  add("jpeg-progressive-2048-square-1000-scans", "<p><img src=\"scans.jpg\"> after</p>",
+      {{"/scans.jpg", ProgressiveJpeg(2048, 1000)}});
   return cases;
 }
 

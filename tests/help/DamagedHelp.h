@@ -27,8 +27,10 @@ std::vector<TCase> Cases();
 // named by local paths (in `localFolder`: "picture.png" and "pipe", a named
 // pipe, which the caller makes; and /dev/tty), pictures of 5600 x 5600
 // pixels, 3,990 spans each in a font of its own with words of four
-// scripts, and 99,000 characters from every part of Unicode. Every field's
-// context maps to the one topic.
+// scripts, 99,000 characters from every part of Unicode, one picture of
+// 4096 x 1024 pixels named 200 times, a 16 x 16 PNG with 60 compressed text
+// chunks of 7.9 MB each, a 16 x 16 PNG whose pixel data goes on for 1 GB,
+// and a progressive JPEG of 2048 x 2048 pixels with 1,000 scans. Every field's context maps to the one topic.
 std::vector<TCase> HostileCases(const std::string& localFolder);
 
 // A small sound help file titled "Sound Help", for comparison and as the

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
 #include <QStyle>
 #include <QLineEdit>
 #include <QPushButton>
@@ -451,6 +452,10 @@ private slots:
     QTest::newRow("a topic of 3 MB") << "topic-of-3-megabytes" << true;
     QTest::newRow("3,990 spans each in a font of its own") << "fonts-3990-spans-each-its-own" << true;
     QTest::newRow("99,000 characters of every script") << "text-of-every-script" << true;
+    QTest::newRow("a 4096 x 1024 picture named 200 times") << "picture-4096-by-1024-named-200-times" << false;
+    QTest::newRow("a PNG with 470 MB of compressed text") << "png-with-60-text-chunks-of-8-megabytes" << false;
+    QTest::newRow("a PNG of 1 GB of pixel data") << "png-with-a-gigabyte-after-its-pixels" << false;
+    QTest::newRow("a JPEG of 1,000 scans") << "jpeg-progressive-2048-square-1000-scans" << false;
   }
   void hostileContentKeepsTheWindowAnswering() {
     QFETCH(QString, name);
@@ -483,16 +488,17 @@ private slots:
         if (it.fragment().charFormat().isImageFormat()) {
           const QVariant picture = browser->document()->resource(QTextDocument::ImageResource,
                                                                  QUrl(it.fragment().charFormat().toImageFormat().name()));
-          QVERIFY2(picture.userType() == QMetaType::QImage, picture.typeName());
+          QVERIFY2(picture.userType() == QMetaType::QPixmap, picture.typeName());
         }
     QCOMPARE(watch.Opened(), QStringList());
   }
 
   // Pictures within the budget are shown, and a topic's pictures go when
   // the next topic comes: reading topic after topic of large pictures keeps
-  // the memory of about one.
+  // the memory of about one (kept, they would come to 240 MB).
   void picturesOfEarlierTopicsAreLetGo() {
-    QImage big(2000, 2000, QImage::Format_RGB32);
+    constexpr int side = 1150, topics = 16;
+    QImage big(side, side, QImage::Format_RGB32);
     big.fill(Qt::darkGreen);
     QByteArray png;
     QBuffer buffer(&png);
@@ -500,7 +506,7 @@ private slots:
     QVERIFY(big.save(&buffer, "PNG"));
     ChmWriter::TChmArchive archive;
     std::vector<ChmWriter::TContextTarget> map;
-    for (int topic = 1; topic <= 8; ++topic) {
+    for (int topic = 1; topic <= topics; ++topic) {
       QString body;
       for (int picture = 0; picture < 3; ++picture) {
         const QString name = QStringLiteral("p%1-%2.png").arg(topic).arg(picture);
@@ -523,16 +529,46 @@ private slots:
     viewer.ShowContext(1);
     QVERIFY(Shows(viewer));
     browser->grab();
-    // Three pictures of 16 MB each, all within the budget: none is a placeholder.
-    QCOMPARE(browser->PictureBudgetLeft(), HelpPicture::TopicBudget - 3 * 2000 * 2000 * 4);
+    // Three pictures of 5 MB each, all within the budget: none is a placeholder.
+    QCOMPARE(browser->PictureBudgetLeft(), HelpPicture::TopicBudget - 3 * side * side * 4);
     const qint64 afterOne = ResidentKilobytes();
-    for (int topic = 2; topic <= 8; ++topic) {
+    for (int topic = 2; topic <= topics; ++topic) {
       viewer.ShowContext(topic);
       QVERIFY(Shows(viewer));
       browser->grab();
     }
     const qint64 grown = ResidentKilobytes() - afterOne;
-    QVERIFY2(grown < 150 * 1024 + AllocatorSlackKilobytes, qPrintable(QStringLiteral("grew by %1 kB over seven more topics").arg(grown)));
+    QVERIFY2(grown < 150 * 1024 + AllocatorSlackKilobytes,
+             qPrintable(QStringLiteral("grew by %1 kB over %2 more topics").arg(grown).arg(topics - 1)));
+  }
+
+  // A picture is decoded and scaled down once a topic, whatever it is named
+  // and however often: every one of 200 references, by one name or by
+  // others in other capitals, sized or not, shows the same picture at no
+  // more than the largest side shown, and the budget pays for it once.
+  void aPictureNamedOftenIsDecodedOnce() {
+    THelpViewer viewer;
+    auto* browser = viewer.findChild<THelpBrowser*>(QStringLiteral("browserTopic"));
+    viewer.SetHelpFile(Damaged("picture-4096-by-1024-named-200-times"));
+    viewer.ShowContext(HelpTopicMap::IDH_FIRST_UNTWISTED_CHAIN_LENGTH);
+    QVERIFY2(Shows(viewer), qPrintable(viewer.Message()));
+    browser->grab();
+    QCOMPARE(browser->PictureBudgetLeft(), HelpPicture::TopicBudget - 4096 * 1024 * 4);
+    QSet<qint64> pixmaps;
+    int references = 0;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+      for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat()) {
+          const QPixmap picture = browser->document()
+                                      ->resource(QTextDocument::ImageResource,
+                                                 QUrl(it.fragment().charFormat().toImageFormat().name()))
+                                      .value<QPixmap>();
+          QCOMPARE(picture.size(), QSize(HelpPicture::MaxShownSide, HelpPicture::MaxShownSide / 4));
+          pixmaps.insert(picture.cacheKey());
+          ++references;
+        }
+    QCOMPARE(references, 200);
+    QCOMPARE(pixmaps.size(), 1);
   }
 
   // --- The help window's manners -------------------------------------------
