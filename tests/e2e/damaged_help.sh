@@ -10,7 +10,11 @@
 # be opened. Last, the program is started from a folder whose path is
 # longer than the system's path limit and must find a sound help file there.
 #
-#   damaged_help.sh <TorvelAngle> <TorvelHelpReader> <make-damaged-help>
+#   damaged_help.sh <TorvelAngle> <TorvelHelpReader> <make-damaged-help> [PART PARTS]
+#
+# With PART and PARTS (1 <= PART <= PARTS) it checks every PARTS-th case
+# from the PART-th on, so that CTest can run the parts side by side, each on
+# a server of its own; the first part also checks the long folder path.
 #
 # Every step waits for what it expects to see (a window appearing or going,
 # the reader process ending), never for a fixed time, and every wait has a
@@ -19,10 +23,14 @@ set -uo pipefail
 # shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 
-usage="usage: $0 <TorvelAngle> <TorvelHelpReader> <make-damaged-help>"
+usage="usage: $0 <TorvelAngle> <TorvelHelpReader> <make-damaged-help> [PART PARTS]"
 app=$(realpath "${1:?$usage}")
 reader=$(realpath "${2:?$usage}")
 maker=$(realpath "${3:?$usage}")
+part=${4:-1}
+parts=${5:-1}
+[[ "$part" =~ ^[1-9][0-9]*$ && "$parts" =~ ^[1-9][0-9]*$ && "$part" -le "$parts" ]] \
+  || { echo "$usage" >&2; exit 2; }
 
 MAIN_TITLE='Torvel Chain Calculator'
 RESULTS_TITLE='Torvel Chain Angle Output'
@@ -57,7 +65,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-now_ms() { date +%s%3N; }
+# Polled many times a second: bash's own clock and reads, no processes.
+now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $(( t / 1000 )); }
 keys() { xdotool key --delay 20 "$@" || fail "xdotool key $*"; }
 focus() { timeout 10 xdotool windowfocus --sync "$1" >/dev/null 2>&1 || fail "could not focus window $1"; }
 show_log() { [ -s "$work/app.log" ] && sed 's/^/[e2e]   /' "$work/app.log" >&2; }
@@ -68,7 +77,14 @@ help_shown() { other_windows >/dev/null; }
 help_gone() { ! other_windows >/dev/null; }
 results_shown() { xdotool search --onlyvisible --name "^$RESULTS_TITLE\$" >/dev/null 2>&1; }
 # The help reader (a child of the program) has ended.
-reader_done() { [ -z "$(cat /proc/"$app_pid"/task/*/children 2>/dev/null | tr -d ' \n')" ]; }
+reader_done() {
+  local file line
+  for file in /proc/"$app_pid"/task/*/children; do
+    line=""
+    read -r line 2>/dev/null <"$file"
+    [ -z "${line// /}" ] || return 1
+  done
+}
 # The help window shows an answer: its title no longer says "Loading…".
 help_answered() {
   local help
@@ -79,8 +95,10 @@ help_answered() {
 # The program still runs and has never used more than the limit.
 alive_and_small() {
   kill -0 "$app_pid" 2>/dev/null || { show_log; fail "$1: the program ended"; }
-  local peak
-  peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null)
+  local peak="" key value
+  while read -r key value _; do
+    [ "$key" = VmHWM: ] && peak=$value
+  done 2>/dev/null <"/proc/$app_pid/status"
   [ -n "$peak" ] && [ "$peak" -lt "$LIMIT_KB" ] || fail "$1: the program used ${peak:-?} kB"
 }
 
@@ -92,7 +110,7 @@ wait_for() {
   until "$@"; do
     alive_and_small "$what"
     [ "$(now_ms)" -lt "$deadline" ] || { show_log; fail "$what"; }
-    sleep 0.02
+    sleep 0.05
   done
 }
 
@@ -167,6 +185,13 @@ install_into named-pipe && mkfifo named-pipe/TorvelAngleHelp.chm && cases+=(name
 install_into folder && mkdir folder/TorvelAngleHelp.chm && cases+=(folder)
 install_into missing && cases+=(missing)
 
+# This part's share of the cases.
+mine=()
+for i in "${!cases[@]}"; do
+  [ $(( i % parts + 1 )) -eq "$part" ] && mine+=("${cases[$i]}")
+done
+cases=("${mine[@]}")
+
 for name in "${cases[@]}"; do
   traced=""
   if [ "$name" = pictures-from-the-disk ]; then
@@ -198,6 +223,10 @@ for name in "${cases[@]}"; do
 done
 
 # --- a folder path longer than the system's limit ------------------------------------
+if [ "$part" -ne 1 ]; then
+  say "all $step checks passed"
+  exit 0
+fi
 long=$(printf 'x%.0s' $(seq 1 200))
 (
   for _ in $(seq 1 25); do mkdir "$long" && cd "$long" || exit 1; done

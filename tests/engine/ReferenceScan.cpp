@@ -50,8 +50,13 @@ bool IsRepeatContact(long double x)
 {
     for (int i = 1; i <= 200 && i <= ContactTimeCount; ++i) {
         long double r = x / ContactTimes[i];
-        while (r > 0.0001L)
-            r = r - 1;
+        // Taking 1 from a value of 1 or more is exact, and so is taking its
+        // whole part but one at once (both are multiples of its last place):
+        // the same r as that many single steps, without their time.
+        while (r > 0.0001L) {
+            const long double whole = std::floor(r) - 1;
+            r = whole >= 1 ? r - whole : r - 1;
+        }
         if (std::fabs(r) < 1e-11L)
             return true;
     }
