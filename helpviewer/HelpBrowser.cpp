@@ -77,7 +77,7 @@ QVariant THelpBrowser::LoadPicture(const QUrl& name) {
   // Every answer is a real picture: for an empty or broken one the text
   // engine would load the address from the disk itself.
   if (FFile == nullptr || name.scheme() != QLatin1String(Scheme)) return QPixmap::fromImage(HelpPicturePlaceholder());
-  const QString key = THelpChmFile::NormalizePath(name.path()).toLower();
+  const QString key = THelpChmFile::Key(name.path());
   if (const auto known = FPictures.constFind(key); known != FPictures.constEnd()) return *known;
   const auto data = FFile->Read(name.path());
   auto image = data ? DecodeHelpPicture(*data, &FPictureBudget) : std::nullopt;

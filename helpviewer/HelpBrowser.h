@@ -54,7 +54,7 @@ private:
   const THelpChmFile* FFile = nullptr;
   QString FMessage;
   qint64 FPictureBudget = 0;
-  // The pictures of the topic shown, by normalised lower-case path: each
+  // The pictures of the topic shown, by the help file's key of their path: each
   // file is decoded and made a pixmap once, whatever the names it is given
   // and however often the text engine asks (it would convert a decoded
   // image again at every layout and paint of every reference).

@@ -131,7 +131,7 @@ QString THelpChmFile::NormalizePath(const QString& path) {
   return out.isEmpty() ? QStringLiteral("/") : out;
 }
 
-QString THelpChmFile::Key(const QString& internalPath) const { return NormalizePath(internalPath).toLower(); }
+QString THelpChmFile::Key(const QString& internalPath) { return NormalizePath(internalPath).toLower(); }
 
 std::optional<QByteArray> THelpChmFile::Read(const QString& internalPath) const {
   const auto it = FFiles.constFind(Key(internalPath));

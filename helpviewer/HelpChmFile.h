@@ -75,12 +75,14 @@ public:
   // leading "/", forward slashes, no empty, "." or ".." components (".."
   // never climbs above the root). A fragment is not part of the path.
   static QString NormalizePath(const QString& path);
+  // What a file is found by: its canonical path, with capitals and small
+  // letters alike, so two names of one file have one key.
+  static QString Key(const QString& internalPath);
 
 private:
   void ReadSystemFile();
   void IndexTails();
   QString ContentsTopic(const QString& local) const;
-  QString Key(const QString& internalPath) const;
 
   // The stored paths as a tree of their components read from the last one
   // back: a target's tails are looked up by walking its components from
