@@ -65,8 +65,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Polled many times a second: bash's own clock and reads, no processes.
-now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $(( t / 1000 )); }
+now_ms() { date +%s%3N; }
 keys() { xdotool key --delay 20 "$@" || fail "xdotool key $*"; }
 focus() { timeout 10 xdotool windowfocus --sync "$1" >/dev/null 2>&1 || fail "could not focus window $1"; }
 show_log() { [ -s "$work/app.log" ] && sed 's/^/[e2e]   /' "$work/app.log" >&2; }
@@ -77,14 +76,7 @@ help_shown() { other_windows >/dev/null; }
 help_gone() { ! other_windows >/dev/null; }
 results_shown() { xdotool search --onlyvisible --name "^$RESULTS_TITLE\$" >/dev/null 2>&1; }
 # The help reader (a child of the program) has ended.
-reader_done() {
-  local file line
-  for file in /proc/"$app_pid"/task/*/children; do
-    line=""
-    read -r line 2>/dev/null <"$file"
-    [ -z "${line// /}" ] || return 1
-  done
-}
+reader_done() { [ -z "$(cat /proc/"$app_pid"/task/*/children 2>/dev/null | tr -d ' \n')" ]; }
 # The help window shows an answer: its title no longer says "Loading…".
 help_answered() {
   local help
@@ -95,10 +87,8 @@ help_answered() {
 # The program still runs and has never used more than the limit.
 alive_and_small() {
   kill -0 "$app_pid" 2>/dev/null || { show_log; fail "$1: the program ended"; }
-  local peak="" key value
-  while read -r key value _; do
-    [ "$key" = VmHWM: ] && peak=$value
-  done 2>/dev/null <"/proc/$app_pid/status"
+  local peak
+  peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null)
   [ -n "$peak" ] && [ "$peak" -lt "$LIMIT_KB" ] || fail "$1: the program used ${peak:-?} kB"
 }
 
@@ -110,7 +100,7 @@ wait_for() {
   until "$@"; do
     alive_and_small "$what"
     [ "$(now_ms)" -lt "$deadline" ] || { show_log; fail "$what"; }
-    sleep 0.05
+    sleep 0.02
   done
 }
 
