@@ -13,9 +13,29 @@ namespace torvel {
 
 namespace {
 
+// A rejected text is quoted whole while it is short, as the user typed it.
+// A longer one (a paste of the wrong thing) is quoted by its first
+// QuotedCharacters characters and "…", its length said after the quote, so
+// the message stays a few lines long whatever was pasted.
+constexpr qsizetype QuotedCharacters = 200;
+
 QString ConvertErrorMessage(const QString& text)
 {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+    // Characters are code points: a surrogate pair is one, and is never cut.
+    qsizetype characters = 0;
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
+            continue;
+        if (characters == QuotedCharacters)
+            cut = i;
+        ++characters;
+    }
+    if (characters <= QuotedCharacters)
+        return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+    // One arg() call: a "%2" in the quoted text must stay as it is.
+    return QStringLiteral("'%1\u2026' (%2 characters) is not a valid floating point value")
+        .arg(text.left(cut), QString::number(characters));
 }
 
 bool IsDigit(QChar c)

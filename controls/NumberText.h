@@ -11,9 +11,12 @@
 
 namespace torvel {
 
-// The conversion failure of the text-to-number conversion. Message() is the
-// message exactly; what() holds it in UTF-8, cut at a NUL character that the
-// rejected text may hold.
+// The conversion failure of the text-to-number conversion:
+// "'<text>' is not a valid floating point value". A text of more than 200
+// characters is quoted by its first 200, "…" and its length
+// ("'1234…' (1048576 characters) is not …"), so the message stays short.
+// Message() is the message exactly; what() holds it in UTF-8, cut at a NUL
+// character that the rejected text may hold.
 class EConvertError : public std::runtime_error {
 public:
     explicit EConvertError(const QString& text);

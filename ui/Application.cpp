@@ -8,12 +8,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScreen>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -75,14 +82,75 @@ QString ErrorReportText(const QString& message)
     return message;
 }
 
+namespace {
+
+// The height of text laid out `width` pixels wide, its line ends kept, a
+// word longer than a line broken anywhere; counting stops above `enough`.
+int WrappedHeight(const QString& text, const QFont& font, int width, int enough)
+{
+    QString lines = text;
+    lines.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(lines, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && height <= enough; line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return static_cast<int>(std::ceil(height));
+}
+
+// No message can need more characters than a screen shows, so no more are
+// ever laid out, however long the message.
+constexpr qsizetype MostCharactersMeasured = 8000;
+
+}  // namespace
+
+QString MessageFittingScreen(const QString& message, const QFont& font, const QSize& screen)
+{
+    // A message box wraps its text at least half the screen's width or 500
+    // pixels wide, whichever is less, beside its icon; its title, margins and
+    // button take less than half the screen's height. Text laid out narrower
+    // and allowed half the height is therefore a box that fits.
+    const int width = std::max(100, std::min(screen.width() / 2, 500) - 150);
+    const int height = std::max(QFontMetrics(font).lineSpacing(), screen.height() / 2);
+    const auto fits = [&](const QString& text) { return WrappedHeight(text, font, width, height) <= height; };
+    if (message.size() <= MostCharactersMeasured && fits(message))
+        return message;
+    const QString ellipsis(QChar(0x2026));
+    qsizetype fitting = 0;
+    qsizetype tooLong = std::min(message.size(), MostCharactersMeasured) + 1;
+    while (tooLong - fitting > 1) {
+        const qsizetype middle = fitting + (tooLong - fitting) / 2;
+        if (fits(message.left(middle) + ellipsis))
+            fitting = middle;
+        else
+            tooLong = middle;
+    }
+    if (fitting > 0 && message.at(fitting - 1).isHighSurrogate())
+        --fitting;  // never half a character
+    return message.left(fitting) + ellipsis;
+}
+
 void InstallMessageBoxReporter()
 {
     torvel::SetErrorReporter([](const QString& message) {
-        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorReportText(message),
-                        QMessageBox::Ok, QApplication::activeWindow());
+        QWidget* parent = QApplication::activeWindow();
+        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), QString(), QMessageBox::Ok, parent);
         // The message quotes what the user typed or pasted; it is shown as
         // typed, never read as markup.
         box.setTextFormat(Qt::PlainText);
+        // However long the message, the box and its OK button stay on the
+        // screen: the text is cut to what the screen can show.
+        const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+        const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        const QFont font = label ? label->font() : box.font();
+        box.setText(MessageFittingScreen(ErrorReportText(message), font,
+                                         screen ? screen->availableGeometry().size() : QSize(640, 480)));
         box.exec();
         // A field left by a click on a button reports its error while the
         // click's press is still on its way: the box takes the release, and

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QFont>
+#include <QSize>
 #include <QString>
 
 // Catches whatever an event handler lets escape, so that no exception crosses
@@ -24,6 +26,10 @@ QString ApplicationTitle();
 // The message as the error report shows it: a full stop is appended when the
 // last character sorts above ".".
 QString ErrorReportText(const QString& message);
+
+// The message, or as much of it as a message box on a screen of `screen`
+// pixels shows in `font` with its OK button still on the screen, then "…".
+QString MessageFittingScreen(const QString& message, const QFont& font, const QSize& screen);
 
 // Makes the error reporter show a modal box with an error icon, the message
 // and an OK button, titled with the application's title.

@@ -89,6 +89,8 @@ void TOutputForm::ConnectCommands() {
   PressOnEnter(btnSave);
 
   connect(FUi->actCopy, &QAction::triggered, this, [this] { Reported([this] { CopySelection(); }); });
+  connect(FUi->actCopyWithHeaders, &QAction::triggered, this,
+          [this] { Reported([this] { CopySelectionWithHeaders(); }); });
   connect(FUi->actSelectAll, &QAction::triggered, this, &TOutputForm::SelectAll);
   connect(FUi->actSaveAs, &QAction::triggered, this, &TOutputForm::SaveAs);
   // Two panes, so backward (Shift+F6) is the same move as forward.
@@ -130,8 +132,13 @@ void TOutputForm::showEvent(QShowEvent* event) {
 void TOutputForm::PrepareTable() {
   FPrepared = true;
   resize(width() + FitColumnsToText(), height());
-  if (gridOut->RowCount() <= gridOut->ColumnTitleRows())
-    gridOut->setAccessibleDescription(tr("No results: no contact passed the scan's tests."));
+  // A screen reader hears it as the table's description, a sighted user
+  // reads it below the column titles.
+  if (gridOut->RowCount() <= gridOut->ColumnTitleRows()) {
+    const QString none = tr("No results: no contact passed the scan's tests.");
+    gridOut->setAccessibleDescription(none);
+    gridOut->SetEmptyText(none);
+  }
 }
 
 // With the design font every text fits its designed column. Another font
@@ -168,16 +175,13 @@ int TOutputForm::FitColumnsToText() {
   return grown;
 }
 
-// Every value cell is drawn on the window colour whether selected or not, so
-// selecting never hides a value; the text sits flush right at the cell's top,
-// the texts' own trailing spaces being the only gap to the right edge.
+// A cell is filled in the colours the grid prepared for its state (fixed,
+// selected, or neither), so a selected range shows as one; the text sits
+// flush right at the cell's top, the texts' own trailing spaces being the
+// only gap to the right edge.
 void TOutputForm::gridOutDrawCell(TStringGrid* Sender, QPainter& Canvas, int ACol, int ARow, const QRect& Rect,
-                                  TGridDrawState State) {
+                                  TGridDrawState) {
   const QRect rect = Rect;
-  if (!(State & gdFixed)) {
-    Canvas.setBrush(QBrush(Sender->palette().color(QPalette::Base), Qt::SolidPattern));
-    Canvas.setPen(Sender->palette().color(QPalette::WindowText));
-  }
   Canvas.fillRect(rect, Canvas.brush());
 
   const QString text = Sender->Cells(ACol, ARow).left(MaxCellChars);
@@ -202,14 +206,17 @@ TableRows TOutputForm::GridRows() const {
 
 void TOutputForm::btnSaveClick() { PutOnClipboard(GridRows()); }
 
-void TOutputForm::CopySelection() {
-  const TGridRect selection = gridOut->Selection();
+void TOutputForm::CopySelection() { PutOnClipboard(SelectedRows(false)); }
+
+void TOutputForm::CopySelectionWithHeaders() { PutOnClipboard(SelectedRows(true)); }
+
+TableRows TOutputForm::SelectedRows(bool withHeaders) const {
   TableRows rows;
-  for (int r = selection.Top; r <= selection.Bottom; ++r) {
+  for (const QStringList& line : gridOut->SelectedTexts(withHeaders)) {
     rows.emplace_back();
-    for (int c = selection.Left; c <= selection.Right; ++c) rows.back().push_back(gridOut->Cells(c, r).toStdString());
+    for (const QString& cell : line) rows.back().push_back(cell.toStdString());
   }
-  PutOnClipboard(rows);
+  return rows;
 }
 
 // The whole text is built first and handed to the clipboard in one write, so

@@ -51,10 +51,12 @@ class TOutputForm : public QWidget {
 
   // The grid's keys and its context menu (the grid's actions in Output.ui,
   // in menu order): Ctrl+C copies the selected cells as "Copy to Clipboard"
-  // copies the whole table, Ctrl+A selects the whole table, Ctrl+S (anywhere
-  // in the window) saves it, F6 and Shift+F6 move the focus between the
-  // table and the buttons.
+  // copies the whole table, Ctrl+Shift+C copies them with their column
+  // headers above and their rows' Normal cells before them, Ctrl+A selects
+  // the whole table, Ctrl+S (anywhere in the window) saves it, F6 and
+  // Shift+F6 move the focus between the table and the buttons.
   void CopySelection();
+  void CopySelectionWithHeaders();
   void SelectAll();
   void NextPane();
 
@@ -78,6 +80,7 @@ class TOutputForm : public QWidget {
   void PrepareTable();
   int FitColumnsToText();
   TableRows GridRows() const;
+  TableRows SelectedRows(bool withHeaders) const;
   void PutOnClipboard(const TableRows& rows);
 
   std::unique_ptr<Ui::TOutputForm> FUi;

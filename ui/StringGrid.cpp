@@ -152,6 +152,32 @@ void TStringGrid::SelectAll() {
   }
 }
 
+QList<QStringList> TStringGrid::SelectedTexts(bool WithTitles) const {
+  const TGridRect s = Selection();
+  std::vector<int> rows;
+  std::vector<int> cols;
+  // A range is contiguous: a title row or fixed column is in it exactly
+  // when it is not before it.
+  if (WithTitles) {
+    for (int r = 0; r < std::min(ColumnTitleRows(), s.Top); ++r) rows.push_back(r);
+    for (int c = 0; c < std::min(FFixedCols, s.Left); ++c) cols.push_back(c);
+  }
+  for (int r = s.Top; r <= s.Bottom; ++r) rows.push_back(r);
+  for (int c = s.Left; c <= s.Right; ++c) cols.push_back(c);
+  QList<QStringList> texts;
+  for (int r : rows) {
+    QStringList line;
+    for (int c : cols) line << Cells(c, r);
+    texts << line;
+  }
+  return texts;
+}
+
+void TStringGrid::SetEmptyText(const QString& Text) {
+  FEmptyText = Text;
+  viewport()->update();
+}
+
 QSize TStringGrid::minimumSizeHint() const {
   int widest = 0;
   for (int c = FFixedCols; c < FColCount; ++c) widest = std::max(widest, ColWidths(c));
@@ -312,24 +338,42 @@ void TStringGrid::paintEvent(QPaintEvent*) {
   const auto cols = ColSpans();
   for (const auto& [row, y] : RowSpans())
     for (const auto& [col, x] : cols) DrawCell(painter, col, row, QRect(x, y, ColWidths(col), FRowHeight));
+  if (FRowCount <= ColumnTitleRows() && !FEmptyText.isEmpty()) DrawEmptyText(painter);
+}
+
+// Where the first row below the titles would be, indented as the grid's own
+// cell text, wrapped to the view's width.
+void TStringGrid::DrawEmptyText(QPainter& painter) {
+  const int top = FRowCount * (FRowHeight + GridLineWidth);
+  const QRect line(2, top + 2, viewport()->width() - 4, viewport()->height() - top - 2);
+  painter.save();
+  painter.setFont(font());
+  painter.setPen(palette().color(QPalette::Text));
+  painter.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, FEmptyText);
+  painter.restore();
 }
 
 void TStringGrid::DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect) {
   const QPalette& pal = palette();
   const bool fixed = ACol < FFixedCols || ARow < FFixedRows;
+  const TGridRect selection = Selection();
   TGridDrawState state;
   if (fixed) {
     state |= gdFixed;
   } else {
-    if (Selection().Contains(ACol, ARow)) state |= gdSelected;
+    if (selection.Contains(ACol, ARow)) state |= gdSelected;
     if (ACol == FCol && ARow == FRow && hasFocus()) state |= gdFocused;
   }
+  // The current cell alone is no range to show: the focus rectangle marks it.
+  // In a range it is the cell the keys move, marked the same way while the
+  // grid has the focus, as spreadsheets do.
+  const bool range = selection.Left != selection.Right || selection.Top != selection.Bottom;
 
   QColor back = pal.color(QPalette::Base);
   QColor text = pal.color(QPalette::WindowText);
   if (fixed) {
     back = pal.color(QPalette::Button);
-  } else if ((state & gdSelected) && !(state & gdFocused)) {
+  } else if ((state & gdSelected) && range && !(state & gdFocused)) {
     back = pal.color(QPalette::Highlight);
     text = pal.color(QPalette::HighlightedText);
   }

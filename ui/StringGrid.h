@@ -7,7 +7,9 @@
 
 #include <QAbstractScrollArea>
 #include <QFlags>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <functional>
@@ -49,6 +51,10 @@ class TStringGrid : public QAbstractScrollArea {
   // Called for every cell painted, after the grid has prepared the painter
   // (font, brush and pen for the cell's state) and drawn its own plain text.
   // The grid adds the fixed cells' raised edge and the focus rectangle after.
+  // The prepared brush is the palette's Button for a fixed cell, Highlight
+  // (pen HighlightedText) for a selected one, and Base otherwise. A selection
+  // of the current cell alone is marked by the focus rectangle only, and the
+  // current cell of a larger range too while the grid has the focus.
   using TDrawCellEvent = std::function<void(TStringGrid* Sender, QPainter& Canvas, int ACol, int ARow,
                                             const QRect& Rect, TGridDrawState State)>;
 
@@ -101,6 +107,16 @@ class TStringGrid : public QAbstractScrollArea {
   // Selects the whole grid, its fixed cells included, until the current cell
   // moves again; the current cell and the view stay where they are.
   void SelectAll();
+  // The selected cells' texts, row by row. WithTitles puts the column titles
+  // (ColumnTitleRows) above them and the fixed columns' cells (the rows'
+  // labels) before them, those that the selection does not hold already:
+  // the block as a spreadsheet user copies it, labelled.
+  QList<QStringList> SelectedTexts(bool WithTitles) const;
+
+  // A line shown where the rows would be while the grid has no row below
+  // its title rows; empty: none. The cells are not affected.
+  QString EmptyText() const { return FEmptyText; }
+  void SetEmptyText(const QString& Text);
 
   // Room for the fixed cells, one scrolling row and the widest scrolling
   // column, with both scroll bars.
@@ -140,6 +156,7 @@ class TStringGrid : public QAbstractScrollArea {
 
  private:
   void DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
+  void DrawEmptyText(QPainter& painter);
   void Changed();  // layout or selection changed: scroll bars, clamps, repaint
   // Tell assistive technology that rows, columns or fixed cells changed, or
   // that the current cell moved while the grid has the focus.
@@ -177,4 +194,5 @@ class TStringGrid : public QAbstractScrollArea {
   int FLeftCol = 1;
   bool FDragging = false;
   bool FWholeSelected = false;
+  QString FEmptyText;
 };

@@ -4,13 +4,17 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "StringGrid.h"
 
 namespace {
 
 // One cell of the grid, read live from it: the grid's texts, counts and
-// selection are the only state. A header cell (a title row) offers no cell
-// interface of its own, as the header cells of Qt's item views do not.
+// selection are the only state. A header cell (a title row) is a cell of the
+// table too, heading its own column: a reader that asks the table for a
+// column's header asks the first row's cell for its header cells, and a table
+// without results has only the header row to ask.
 //
 // The cell's name is its text without the spaces that line the table up on
 // screen (a braille display would show every one of them); the exact text,
@@ -66,8 +70,7 @@ class TStringGridCell : public QAccessibleInterface,
   }
 
   void* interface_cast(QAccessible::InterfaceType t) override {
-    if (t == QAccessible::TableCellInterface && !TitleRow())
-      return static_cast<QAccessibleTableCellInterface*>(this);
+    if (t == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
     if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
     return nullptr;
   }
@@ -88,7 +91,9 @@ class TStringGridCell : public QAccessibleInterface,
     return cells;
   }
   int columnIndex() const override { return FCol; }
-  int rowIndex() const override { return FGrid ? FRow - FGrid->ColumnTitleRows() : -1; }
+  // A header cell stands at the top of the table: row 0, where a table
+  // without results offers it.
+  int rowIndex() const override { return FGrid ? std::max(FRow - FGrid->ColumnTitleRows(), 0) : -1; }
   int columnExtent() const override { return 1; }
   int rowExtent() const override { return 1; }
   QAccessibleInterface* table() const override { return parent(); }
@@ -202,7 +207,13 @@ QAccessibleInterface* TStringGridAccessible::focusChild() const {
   return Grid()->hasFocus() ? GridCell(Grid()->Col(), Grid()->Row()) : nullptr;
 }
 
+// A table without results answers for its row 0 with the header row's cells,
+// so that the column headers can be asked for (through the first row's
+// cells, as the AT-SPI bridge asks), and so that the bridge, which reads the
+// first row's cells without checking for none, never meets a missing one.
 QAccessibleInterface* TStringGridAccessible::cellAt(int row, int column) const {
+  if (rowCount() == 0 && row == 0 && Grid()->ColumnTitleRows() > 0)
+    return GridCell(column, Grid()->ColumnTitleRows() - 1);
   if (row < 0 || row >= rowCount()) return nullptr;
   return GridCell(column, row + Grid()->ColumnTitleRows());
 }

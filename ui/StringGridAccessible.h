@@ -32,7 +32,8 @@ class TStringGridAccessible : public QAccessibleWidget, public QAccessibleTableI
   QAccessibleInterface* focusChild() const override;
 
   // QAccessibleTableInterface: rows and columns of the table body; with
-  // nothing below the title rows, a table of no rows under its headers.
+  // nothing below the title rows, a table of no rows under its headers,
+  // whose cellAt(0, column) is the column's header cell.
   QAccessibleInterface* caption() const override { return nullptr; }
   QAccessibleInterface* summary() const override { return nullptr; }
   QAccessibleInterface* cellAt(int row, int column) const override;

@@ -28,6 +28,8 @@ private slots:
     void text_to_float_accepts_every_number_form();
     void text_to_float_rejects_anything_else_naming_the_whole_text_data();
     void text_to_float_rejects_anything_else_naming_the_whole_text();
+    void a_long_rejected_text_is_quoted_by_its_beginning_and_length_data();
+    void a_long_rejected_text_is_quoted_by_its_beginning_and_length();
     void text_to_float_is_correctly_rounded_like_strtold_data();
     void text_to_float_is_correctly_rounded_like_strtold();
     void text_to_float_reads_the_separator_of_the_current_locale();
@@ -114,6 +116,48 @@ void TNumberTextTest::text_to_float_rejects_anything_else_naming_the_whole_text(
         QFAIL("accepted");
     } catch (const EConvertError& e) {
         QCOMPARE(e.Message(), QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    }
+}
+
+// Up to 200 characters the message quotes the text whole; past that, its
+// first 200 characters (code points: a surrogate pair is one and is never
+// split), "…", and the whole text's length in characters.
+void TNumberTextTest::a_long_rejected_text_is_quoted_by_its_beginning_and_length_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+
+    const QString tail = QStringLiteral(" is not a valid floating point value");
+    const QString ellipsis(QChar(0x2026));
+    const QString face = QString::fromUcs4(U"\U0001F600");  // two UTF-16 units
+
+    QTest::newRow("200 characters: whole")
+        << QString(199, u'1') + u'x' << u'\'' + QString(199, u'1') + u'x' + u'\'' + tail;
+    QTest::newRow("201 characters: cut after 200")
+        << QString(200, u'1') + u'x' << u'\'' + QString(200, u'1') + ellipsis + "' (201 characters)" + tail;
+    QTest::newRow("a megabyte of digits, beyond the range")
+        << QString(1 << 20, u'9') << u'\'' + QString(200, u'9') + ellipsis + "' (1048576 characters)" + tail;
+    QTest::newRow("200 characters in 400 units: whole")
+        << face.repeated(199) + u'x' << u'\'' + face.repeated(199) + u'x' + u'\'' + tail;
+    QTest::newRow("the 200th character a pair: kept whole")
+        << QString(199, u'a') + face + u'b' << u'\'' + QString(199, u'a') + face + ellipsis + "' (201 characters)" + tail;
+    QTest::newRow("the 201st character a pair: left out whole")
+        << QString(200, u'a') + face << u'\'' + QString(200, u'a') + ellipsis + "' (201 characters)" + tail;
+    QTest::newRow("placeholders in the text stay as they are")
+        << QStringLiteral("%2%1").repeated(150) << u'\'' + QStringLiteral("%2%1").repeated(50) + ellipsis
+                                                      + "' (600 characters)" + tail;
+}
+
+void TNumberTextTest::a_long_rejected_text_is_quoted_by_its_beginning_and_length()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    try {
+        TextToFloat(text);
+        QFAIL("accepted");
+    } catch (const EConvertError& e) {
+        QCOMPARE(e.Message(), message);
+        QCOMPARE(QString::fromUtf8(e.what()), message);
     }
 }
 

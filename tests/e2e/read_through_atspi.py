@@ -14,7 +14,8 @@ action, and reads the whole results table cell by cell and its column
 headers, comparing every name (without the padding spaces) and every text
 (with them) with what torvel-scan prints for the same settings: the
 defaults, a scan with forty results and one without, which must read as a
-table of no rows under its column headers that says there are no results.
+table of no rows under its column headers (which the table's column-header
+query answers too) that says there are no results.
 Every wait has a deadline.
 """
 import os
@@ -237,10 +238,10 @@ def check_table(results, expected):
                  f"{exact_text(cell)!r}, expected {text.strip()!r} and {text!r}")
         if table.getColumnDescription(c) != text.strip():
             fail(f"column {c} described as {table.getColumnDescription(c)!r}, expected {text.strip()!r}")
-        if rows:
-            cell = table.getColumnHeader(c)
-            if cell is None or cell.name != text.strip():
-                fail(f"column {c} header {None if cell is None else cell.name!r}, expected {text.strip()!r}")
+        # Also for an empty table: its column headers are its header row.
+        cell = table.getColumnHeader(c)
+        if cell is None or cell.name != text.strip() or cell.getRole() != pyatspi.ROLE_TABLE_COLUMN_HEADER:
+            fail(f"column {c} header {None if cell is None else cell.name!r}, expected {text.strip()!r}")
     for r, row in enumerate(rows):
         cell = table.getRowHeader(r)
         if cell is None or cell.name != row[0].strip():
@@ -259,6 +260,11 @@ def check_table(results, expected):
     else:
         if not table_acc.description.startswith("No results"):
             fail(f"an empty table described as {table_acc.description!r}")
+        # Asking an empty table for its first row's header must be answered
+        # (the bridge reads that row's first cell without checking for none).
+        cell = table.getRowHeader(0)
+        if cell is None or cell.name != header[0].strip():
+            fail(f"the empty table's row header {None if cell is None else cell.name!r}, expected {header[0].strip()!r}")
         ok(f"an empty result reads as a table of no rows under its {len(header)} column headers, "
            f"described as {table_acc.description!r}")
 

@@ -79,6 +79,17 @@ QString NumberishText(FuzzedDataProvider& in)
 // number, and the value is what strtold gives for the same number after
 // plain text replacements. The end is \z, not $: $ also matches before a
 // final line feed, which would pass "1\n" off as a number.
+// The message names a text of up to 200 code points whole, a longer one by
+// its first 200 code points, "…" and its length in code points.
+QString ExpectedConvertMessage(const QString& text)
+{
+    const QList<uint> points = text.toUcs4();
+    if (points.size() <= 200)
+        return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+    return QStringLiteral("'%1\u2026' (%2 characters) is not a valid floating point value")
+        .arg(QString::fromUcs4(points.constData(), 200), QString::number(points.size()));
+}
+
 void CheckConversion(const QString& text, QChar separator)
 {
     const QString s = QRegularExpression::escape(QString(separator));
@@ -98,8 +109,7 @@ void CheckConversion(const QString& text, QChar separator)
         value = TextToFloat(text, separator);
     } catch (const EConvertError& e) {
         accepted = false;
-        Check(e.Message() == QStringLiteral("'%1' is not a valid floating point value").arg(text),
-              "conversion error message", text);
+        Check(e.Message() == ExpectedConvertMessage(text), "conversion error message", text);
     }
     if (!match.hasMatch()) {
         Check(!accepted, "accepted a text outside the grammar", text);

@@ -879,6 +879,99 @@ private slots:
         QCOMPARE(*format, Qt::PlainText);
     }
 
+    // However much is pasted into a field, leaving it gives a short message
+    // (the paste's first 200 characters, "…", its length) in a box that lies
+    // on the screen with its OK button.
+    void aLongPasteIsReportedShortlyInABoxOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("a megabyte of digits") << QString(1 << 20, u'7');
+        QTest::newRow("a megabyte of words") << QStringLiteral("no number ").repeated(1 << 17);
+    }
+
+    void aLongPasteIsReportedShortlyInABoxOnTheScreen()
+    {
+        QFETCH(QString, pasted);
+        InstallMessageBoxReporter();
+        TTorvelAngleForm* window = OpenWindow();
+        TEditNum* field = FieldNamedBy(window, QStringLiteral("Revolutions Test Count"));
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        field->insert(pasted);  // as a paste does; the line edit keeps what its length allows
+        const qsizetype held = field->text().size();
+        QVERIFY(held > 200);
+        QCOMPARE(field->text(), pasted.left(held));
+
+        QString shown;
+        QRect box, ok;
+        TabOutAnsweringBoxes(field, [&](QMessageBox* b) {
+            shown = b->text();
+            box = b->frameGeometry();
+            ok = QRect(b->button(QMessageBox::Ok)->mapToGlobal(QPoint(0, 0)), b->button(QMessageBox::Ok)->size());
+        });
+
+        QCOMPARE(shown, u'\'' + pasted.left(200) + QChar(0x2026) + QStringLiteral("' (%1 characters)").arg(held)
+                            + QStringLiteral(" is not a valid floating point value."));
+        const QRect screen = window->screen()->availableGeometry();
+        QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("box %1x%2 at %3,%4 on a screen of %5x%6")
+                                                      .arg(box.width()).arg(box.height()).arg(box.x())
+                                                      .arg(box.y()).arg(screen.width()).arg(screen.height())));
+        QVERIFY(screen.contains(ok));
+    }
+
+    // Any message, from anywhere, is shown in a box that fits the screen: a
+    // message too long for it is cut and ends in "…"; a short one is whole.
+    void theErrorBoxFitsTheScreenForAnyMessage_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short") << QStringLiteral("Cannot open clipboard") << true;
+        QTest::newRow("a long path") << QStringLiteral("Cannot write /") + QStringLiteral("folder/").repeated(600)
+                                     << false;
+        QTest::newRow("many words") << QStringLiteral("word ").repeated(20000) << false;
+        QTest::newRow("many lines") << QStringLiteral("line\n").repeated(3000) << false;
+        QTest::newRow("a megabyte without a space") << QString(1 << 20, u'x') << false;
+    }
+
+    void theErrorBoxFitsTheScreenForAnyMessage()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, whole);
+        InstallMessageBoxReporter();
+        TTorvelAngleForm* window = OpenWindow();
+        QString shown;
+        QRect box, ok;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!b)
+                return;
+            shown = b->text();
+            box = b->frameGeometry();
+            ok = QRect(b->button(QMessageBox::Ok)->mapToGlobal(QPoint(0, 0)), b->button(QMessageBox::Ok)->size());
+            b->button(QMessageBox::Ok)->click();
+        });
+        Watchdog->Expecting = true;
+        answer.start(20);
+        torvel::ReportError(message);
+        answer.stop();
+        Watchdog->Expecting = false;
+
+        const QString full = ErrorReportText(message);
+        if (whole) {
+            QCOMPARE(shown, full);
+        } else {
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+            QVERIFY(shown.size() > 1);
+            QVERIFY(full.startsWith(shown.chopped(1)));
+        }
+        const QRect screen = window->screen()->availableGeometry();
+        QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("box %1x%2 at %3,%4 on a screen of %5x%6")
+                                                      .arg(box.width()).arg(box.height()).arg(box.x())
+                                                      .arg(box.y()).arg(screen.width()).arg(screen.height())));
+        QVERIFY(screen.contains(ok));
+    }
+
     // --- Run ----------------------------------------------------------------
 
     // The field being edited is left when "Run" takes the focus, before the

@@ -303,7 +303,7 @@ class OutputTest : public QObject {
     } else {
       QTest::keyClick(form->gridOut, Qt::Key_F10, Qt::ShiftModifier);
       QMenu* menu = nullptr;
-      if (QTest::qWaitFor([&] { return (menu = VisibleMenu()) != nullptr; })) menu->actions().at(2)->trigger();
+      if (QTest::qWaitFor([&] { return (menu = VisibleMenu()) != nullptr; })) menu->actions().at(3)->trigger();
       if (menu) menu->close();
     }
     QPointer<QFileDialog> dialog;
@@ -473,7 +473,8 @@ class OutputTest : public QObject {
         QCOMPARE(rowHeaders.size(), 1);
         QCOMPARE(rowHeaders[0], t->cellAt(r, 0));
       }
-    QVERIFY(!t->cellAt(rows, 0));
+    QVERIFY(!t->cellAt(rows + 1, 0));
+    if (rows > 0) QVERIFY(!t->cellAt(rows, 0));
     QVERIFY(!t->cellAt(0, 6));
 
     // The same cells as children, row by row with the header row first: the
@@ -569,26 +570,52 @@ class OutputTest : public QObject {
     QCOMPARE(GridImage(form).copy(firstColumn), wide.copy(firstColumn));
   }
 
-  void selection_never_colours_a_cell_data() {
+  // A selected range is filled with the palette's highlight, its texts in
+  // the highlighted-text colour; the current cell (where the keys move)
+  // keeps the window colour and the dotted focus rectangle while the grid has
+  // the focus, and is filled like the rest once the focus has gone. The
+  // current cell alone is no range: only the focus rectangle marks it. In a
+  // dark palette too: the colours are the palette's, not fixed ones.
+  void a_selected_range_is_drawn_in_the_highlight_colours_data() {
     QTest::addColumn<int>("action");
-    QTest::newRow("click a cell") << 0;
-    QTest::newRow("drag over cells") << 1;
-    QTest::newRow("shift and arrow keys") << 2;
-    QTest::newRow("shift-click a range") << 3;
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QRect>("expected");  // columns left..right, rows top..bottom
+    const QRect none(3, 4, 1, 1);
+    const QRect dragged(QPoint(1, 2), QPoint(4, 6));
+    const QRect keyed(QPoint(2, 2), QPoint(3, 4));
+    const QRect clicked(QPoint(1, 1), QPoint(5, 5));
+    for (const bool dark : {false, true}) {
+      const char* const theme = dark ? ", dark palette" : "";
+      QTest::addRow("click a cell: no range%s", theme) << 0 << dark << none;
+      QTest::addRow("drag over cells%s", theme) << 1 << dark << dragged;
+      QTest::addRow("shift and arrow keys%s", theme) << 2 << dark << keyed;
+      QTest::addRow("shift-click a range%s", theme) << 3 << dark << clicked;
+    }
   }
-  void selection_never_colours_a_cell() {
+  void a_selected_range_is_drawn_in_the_highlight_colours() {
     QFETCH(int, action);
+    QFETCH(bool, dark);
+    QFETCH(QRect, expected);
     TOutputForm* form = ShownWindow(FullTable());
     TStringGrid* grid = form->gridOut;
+    if (dark) {
+      QPalette palette = grid->palette();
+      palette.setColor(QPalette::Base, QColor(0x20, 0x22, 0x25));
+      palette.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+      palette.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+      palette.setColor(QPalette::Button, QColor(0x35, 0x37, 0x3a));
+      palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+      palette.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xf0));
+      grid->setPalette(palette);
+    }
     QWidget* surface = grid->viewport();
-    const QImage before = GridImage(form);
-
     switch (action) {
       case 0:
         QTest::mouseClick(surface, Qt::LeftButton, {}, grid->CellRect(3, 4).center());
         break;
       case 1:
         QTest::mousePress(surface, Qt::LeftButton, {}, grid->CellRect(1, 2).center());
+        QTest::mouseMove(surface, grid->CellRect(3, 4).center());
         QTest::mouseMove(surface, grid->CellRect(4, 6).center());
         QTest::mouseRelease(surface, Qt::LeftButton, {}, grid->CellRect(4, 6).center());
         break;
@@ -605,24 +632,80 @@ class OutputTest : public QObject {
     }
     QVERIFY(grid->hasFocus());
     const TGridRect sel = grid->Selection();
-    if (action != 0) QVERIFY2(sel.Right > sel.Left && sel.Bottom > sel.Top, "a range is selected");
+    QCOMPARE(QRect(QPoint(sel.Left, sel.Top), QPoint(sel.Right, sel.Bottom)), expected);
+    const QPoint current(grid->Col(), grid->Row());
+    const bool range = expected.width() > 1 || expected.height() > 1;
 
-    // Inside every cell (its border row and column hold the focus mark)
-    // nothing changed: no highlight, no moved text.
-    const QImage after = GridImage(form);
-    for (int r = 0; r < 10; ++r)
-      for (int c = 0; c < 6; ++c) {
-        const QRect inner = grid->CellRect(c, r).adjusted(1, 1, -1, -1);
-        QVERIFY2(after.copy(inner) == before.copy(inner), qPrintable(QString("cell %1,%2").arg(c).arg(r)));
-      }
-    // Only the current cell carries the dotted focus rectangle...
-    const QRect current = grid->CellRect(grid->Col(), grid->Row());
-    const QRgb text = Rgb(grid, QPalette::WindowText);
-    QCOMPARE(after.pixel(current.left() + (current.left() + current.top()) % 2, current.top()), text);
-    QVERIFY(before.copy(current) != after.copy(current));
-    // ...and only while the grid has the focus.
+    const QRgb base = Rgb(grid, QPalette::Base);
+    const QRgb highlight = Rgb(grid, QPalette::Highlight);
+    const QRgb highlightedText = Rgb(grid, QPalette::HighlightedText);
+    const auto check = [&](bool focused) {
+      const QImage image = GridImage(form);
+      for (int r = 1; r < 10; ++r)
+        for (int c = 1; c < 6; ++c) {
+          const QRect inner = grid->CellRect(c, r).adjusted(1, 1, -1, -1);
+          const bool filled = range && expected.contains(c, r) && !(focused && QPoint(c, r) == current);
+          const QString where = QString("cell %1,%2").arg(c).arg(r);
+          QVERIFY2(Majority(image, inner) == (filled ? highlight : base), qPrintable(where));
+          // The text shows on the fill: some pixels wholly in the text colour.
+          bool textColour = false;
+          for (int y = inner.top(); y <= inner.bottom() && !textColour; ++y)
+            for (int x = inner.left(); x <= inner.right() && !textColour; ++x)
+              textColour = image.pixel(x, y) == (filled ? highlightedText : Rgb(grid, QPalette::WindowText));
+          QVERIFY2(textColour, qPrintable(where + " text"));
+        }
+      // The header row and the Normal column keep their fixed look.
+      for (int c = 0; c < 6; ++c)
+        QCOMPARE(Majority(image, grid->CellRect(c, 0).adjusted(1, 1, -1, -1)), Rgb(grid, QPalette::Button));
+      QCOMPARE(Majority(image, grid->CellRect(0, 3).adjusted(1, 1, -1, -1)), Rgb(grid, QPalette::Button));
+      // The focus rectangle: a dotted frame on the current cell's border.
+      const QRect cell = grid->CellRect(current.x(), current.y());
+      const QRgb dot = image.pixel(cell.left() + (cell.left() + cell.top()) % 2, cell.top());
+      QCOMPARE(dot == Rgb(grid, QPalette::WindowText), focused);
+    };
+    check(true);
     form->btnSave->setFocus();
-    QCOMPARE(GridImage(form), before);
+    check(false);
+  }
+
+  // The mouse selects as the keys do: a press starts a range at its cell,
+  // dragging moves the far corner, Shift+click extends from the anchor; the
+  // header row and the Normal column never become the range's corner.
+  void the_mouse_selects_a_range_data() {
+    QTest::addColumn<QList<QPoint>>("path");  // press, moves..., release; cells
+    QTest::addColumn<bool>("shiftClick");     // the last cell Shift+clicked instead
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("drag down and right") << QList<QPoint>{{2, 3}, {3, 4}, {4, 5}} << false
+                                         << QRect(QPoint(2, 3), QPoint(4, 5));
+    QTest::newRow("drag up and left") << QList<QPoint>{{4, 5}, {3, 4}, {2, 3}} << false
+                                      << QRect(QPoint(2, 3), QPoint(4, 5));
+    QTest::newRow("drag back to the start: one cell") << QList<QPoint>{{2, 3}, {4, 5}, {2, 3}} << false
+                                                      << QRect(2, 3, 1, 1);
+    QTest::newRow("drag onto the header row stops below it") << QList<QPoint>{{3, 4}, {3, 0}} << false
+                                                             << QRect(QPoint(3, 1), QPoint(3, 4));
+    QTest::newRow("drag onto the Normal column stops beside it") << QList<QPoint>{{3, 4}, {0, 4}} << false
+                                                                 << QRect(QPoint(1, 4), QPoint(3, 4));
+    QTest::newRow("click, then Shift+click") << QList<QPoint>{{5, 6}, {1, 2}} << true
+                                             << QRect(QPoint(1, 2), QPoint(5, 6));
+  }
+  void the_mouse_selects_a_range() {
+    QFETCH(QList<QPoint>, path);
+    QFETCH(bool, shiftClick);
+    QFETCH(QRect, expected);
+    TOutputForm* form = ShownWindow(FullTable());
+    TStringGrid* grid = form->gridOut;
+    QWidget* surface = grid->viewport();
+    const auto at = [&](QPoint cell) { return grid->CellRect(cell.x(), cell.y()).center(); };
+    if (shiftClick) {
+      QTest::mouseClick(surface, Qt::LeftButton, {}, at(path.front()));
+      QTest::mouseClick(surface, Qt::LeftButton, Qt::ShiftModifier, at(path.back()));
+    } else {
+      QTest::mousePress(surface, Qt::LeftButton, {}, at(path.front()));
+      for (qsizetype i = 1; i < path.size(); ++i) QTest::mouseMove(surface, at(path[i]));
+      QTest::mouseRelease(surface, Qt::LeftButton, {}, at(path.back()));
+    }
+    const TGridRect sel = grid->Selection();
+    QCOMPARE(QRect(QPoint(sel.Left, sel.Top), QPoint(sel.Right, sel.Bottom)), expected);
   }
 
   void text_is_flush_right_at_the_top_data() {
@@ -916,6 +999,151 @@ class OutputTest : public QObject {
     }
   }
 
+  // Ctrl+Shift+C copies the selected cells labelled as a spreadsheet user
+  // expects: the header row's texts of the selected columns above them, the
+  // Normal column's chain lengths of the selected rows before them, and the
+  // header "Normal  " in the corner; a selection that holds the header row
+  // or the Normal column already gets neither twice.
+  void ctrl_shift_c_copies_the_selection_with_its_headers_data() {
+    QTest::addColumn<Table>("table");
+    QTest::addColumn<QList<QPoint>>("cells");  // clicked, then Shift+clicked; empty: Ctrl+A
+    QTest::addColumn<QString>("expected");
+    const Table full = FullTable();
+    const Table empty = HeaderOnly();
+    const auto pick = [](const Table& t, QList<int> rows, QList<int> cols) {
+      QString text;
+      for (int r : rows)
+        for (int i = 0; i < cols.size(); ++i) text += t[r][cols[i]] + (i + 1 < cols.size() ? "\t" : "\r\n");
+      return text;
+    };
+    QTest::newRow("a block inside the values")
+        << full << QList<QPoint>{{2, 3}, {3, 4}} << pick(full, {0, 3, 4}, {0, 2, 3});
+    QTest::newRow("one cell") << full << QList<QPoint>{{5, 40}} << pick(full, {0, 40}, {0, 5});
+    QTest::newRow("from the first value column")
+        << full << QList<QPoint>{{1, 1}, {4, 2}} << pick(full, {0, 1, 2}, {0, 1, 2, 3, 4});
+    QTest::newRow("Ctrl+A: the whole table, once") << full << QList<QPoint>{} << pick(full, [] {
+      QList<int> all;
+      for (int r = 0; r <= 40; ++r) all << r;
+      return all;
+    }(), {0, 1, 2, 3, 4, 5});
+    QTest::newRow("no results: header cells, after the first header")
+        << empty << QList<QPoint>{{2, 0}, {3, 0}} << pick(empty, {0}, {0, 2, 3});
+  }
+  void ctrl_shift_c_copies_the_selection_with_its_headers() {
+    QFETCH(Table, table);
+    QFETCH(QList<QPoint>, cells);
+    QFETCH(QString, expected);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("before");
+    TOutputForm* form = ShownWindow(table);
+    TStringGrid* grid = form->gridOut;
+    const auto at = [&](QPoint cell) { return grid->CellRect(cell.x(), cell.y()).center(); };
+    if (cells.isEmpty()) {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at({2, 2}));
+      QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    } else {
+      if (!grid->CellRect(cells.front().x(), cells.front().y()).isValid()) grid->SetTopRow(cells.front().y());
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at(cells.front()));
+      if (cells.size() > 1) QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(cells.back()));
+    }
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(clipboard->text(), expected);
+
+    // The context menu's entry does the same; Ctrl+C still copies the cells alone.
+    clipboard->setText("before");
+    QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (menu = VisibleMenu()) != nullptr; }));
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions())
+      if (action->text() == "Copy with &Headers") entry = action;
+    QVERIFY(entry);
+    QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    entry->trigger();
+    menu->close();
+    QCOMPARE(clipboard->text(), expected);
+    const TGridRect sel = grid->Selection();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), ClipboardText(table, sel.Left, sel.Top, sel.Right, sel.Bottom));
+  }
+
+  // A Run without results shows a line where the rows would be, saying so,
+  // in the grid's font and the palette's text colour, while the grid holds
+  // the header row alone; a table with results shows no such line.
+  void an_empty_table_says_so_where_the_rows_would_be_data() {
+    QTest::addColumn<Table>("table");
+    QTest::newRow("no results") << HeaderOnly();
+    QTest::newRow("forty results") << FullTable();
+  }
+  void an_empty_table_says_so_where_the_rows_would_be() {
+    QFETCH(Table, table);
+    const bool empty = table.size() == 1;
+    TOutputForm* form = ShownWindow(table);
+    TStringGrid* grid = form->gridOut;
+    const QString line = "No results: no contact passed the scan's tests.";
+    QCOMPARE(grid->RowCount(), static_cast<int>(table.size()));
+    for (int c = 0; c < 6; ++c) QCOMPARE(grid->Cells(c, 0), HeaderTexts()[c]);
+
+    const QImage image = GridImage(form);
+    const QRgb base = Rgb(grid, QPalette::Base);
+    // The band of the first row below the header, across the whole view.
+    const QRect header = grid->CellRect(0, 0);
+    const QRect band(0, header.bottom() + 2, grid->viewport()->width(), 2 * header.height());
+    if (!empty) {
+      QCOMPARE(Majority(image, grid->CellRect(1, 1)), base);  // a row of values is there
+      return;
+    }
+    const Ink ink = InkIn(image, band, base);
+    QVERIFY2(ink.any(), "a line is drawn below the header row");
+    // The line's text in the grid's font: its ink as wide as the text's own
+    // ink drawn alone, starting at the left, in the text colour.
+    const Ink alone = InkAlone(line, grid->font());
+    QVERIFY(ink.left < header.left() + 8);
+    QVERIFY2(std::abs((ink.right - ink.left) - (alone.right - alone.left)) <= 1,
+             qPrintable(QString("ink %1 px wide, the text's %2").arg(ink.right - ink.left).arg(alone.right - alone.left)));
+    bool textColour = false;
+    for (int y = band.top(); y <= band.bottom() && !textColour; ++y)
+      for (int x = band.left(); x < band.right() && !textColour; ++x)
+        textColour = image.pixel(x, y) == Rgb(grid, QPalette::Text);
+    QVERIFY(textColour);
+    // Below the line the view is empty.
+    QVERIFY(!InkIn(image, QRect(0, band.bottom() + 1, band.width(), grid->viewport()->height() - band.bottom() - 1),
+                   base).any());
+    // The clipboard still gets the header line alone.
+    QTest::mouseClick(form->btnSave, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), HeaderLine);
+  }
+
+  // The column headers answer through the table interface the way the
+  // AT-SPI bridge asks for them (getColumnHeader asks cellAt(0, column) for
+  // its column header cells, getRowHeader cellAt(row, 0) for its row
+  // headers), with or without results; with none, row 0 is the header row.
+  void column_headers_answer_through_the_first_row_data() {
+    QTest::addColumn<Table>("table");
+    QTest::newRow("forty results") << FullTable();
+    QTest::newRow("no results") << HeaderOnly();
+  }
+  void column_headers_answer_through_the_first_row() {
+    QFETCH(Table, table);
+    TOutputForm* form = ShownWindow(table);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(form->gridOut);
+    QAccessibleTableInterface* t = grid->tableInterface();
+    QCOMPARE(t->rowCount(), static_cast<int>(table.size()) - 1);
+    for (int c = 0; c < 6; ++c) {
+      QAccessibleInterface* first = t->cellAt(0, c);
+      QVERIFY(first);
+      QVERIFY(first->tableCellInterface());
+      const QList<QAccessibleInterface*> headers = first->tableCellInterface()->columnHeaderCells();
+      QCOMPARE(headers.size(), 1);
+      QCOMPARE(headers[0]->role(), QAccessible::ColumnHeader);
+      QCOMPARE(headers[0]->text(QAccessible::Name), table[0][c].trimmed());
+      QCOMPARE(headers[0], grid->child(c));  // the header row's own cell, the one the tree shows
+    }
+    const QList<QAccessibleInterface*> rowHeaders = t->cellAt(0, 0)->tableCellInterface()->rowHeaderCells();
+    QCOMPARE(rowHeaders.size(), 1);
+    QCOMPARE(rowHeaders[0]->text(QAccessible::Name), table.size() > 1 ? table[1][0].trimmed() : table[0][0].trimmed());
+  }
+
   // The table's context menu holds Copy and Select All; from the keyboard
   // (the menu key, Shift+F10) it opens at the current cell. A right click
   // outside the selection selects the clicked cell first.
@@ -949,7 +1177,7 @@ class OutputTest : public QObject {
 
     QMenu* menu = openMenu();
     QVERIFY(menu);
-    QCOMPARE(MenuTexts(menu), (QStringList{"&Copy", "Select &All", "&Save As…"}));
+    QCOMPARE(MenuTexts(menu), (QStringList{"&Copy", "Copy with &Headers", "Select &All", "&Save As…"}));
     const QPoint current = opener == "right click" ? QPoint(4, 2) : QPoint(1, 1);
     QCOMPARE(QPoint(grid->Col(), grid->Row()), current);
     if (opener != "right click") {
@@ -962,7 +1190,7 @@ class OutputTest : public QObject {
 
     menu = openMenu();
     QVERIFY(menu);
-    menu->actions().at(1)->trigger();  // Select All
+    menu->actions().at(2)->trigger();  // Select All
     menu->close();
     menu = openMenu();
     QVERIFY(menu);
