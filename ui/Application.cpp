@@ -108,6 +108,34 @@ int WrappedHeight(const QString& text, const QFont& font, int width, int enough)
 // ever laid out, however long the message.
 constexpr qsizetype MostCharactersMeasured = 8000;
 
+// A message box grows as wide as its longest unbreakable run of text, on a
+// small screen up to the screen's whole width, its frame then past the
+// edges. An invisible break opportunity (zero-width space) wherever a run
+// gets wider than `width` lets the box wrap the run instead.
+QString BreakLongRuns(const QString& text, const QFont& font, int width)
+{
+    const QFontMetrics metrics(font);
+    const QChar breakHere(0x200B);
+    QString broken;
+    broken.reserve(text.size() + text.size() / 16);
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace() || c == breakHere) {
+            run = 0;
+        } else if (!c.isLowSurrogate()) {
+            const qsizetype units = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            run += metrics.horizontalAdvance(text.mid(i, units));
+            if (run > width && !broken.isEmpty()) {
+                broken += breakHere;
+                run = metrics.horizontalAdvance(text.mid(i, units));
+            }
+        }
+        broken += c;
+    }
+    return broken;
+}
+
 }  // namespace
 
 QString MessageFittingScreen(const QString& message, const QFont& font, const QSize& screen)
@@ -120,7 +148,7 @@ QString MessageFittingScreen(const QString& message, const QFont& font, const QS
     const int height = std::max(QFontMetrics(font).lineSpacing(), screen.height() / 2);
     const auto fits = [&](const QString& text) { return WrappedHeight(text, font, width, height) <= height; };
     if (message.size() <= MostCharactersMeasured && fits(message))
-        return message;
+        return BreakLongRuns(message, font, width);
     const QString ellipsis(QChar(0x2026));
     qsizetype fitting = 0;
     qsizetype tooLong = std::min(message.size(), MostCharactersMeasured) + 1;
@@ -133,7 +161,7 @@ QString MessageFittingScreen(const QString& message, const QFont& font, const QS
     }
     if (fitting > 0 && message.at(fitting - 1).isHighSurrogate())
         --fitting;  // never half a character
-    return message.left(fitting) + ellipsis;
+    return BreakLongRuns(message.left(fitting) + ellipsis, font, width);
 }
 
 void InstallMessageBoxReporter()

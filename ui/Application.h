@@ -28,7 +28,10 @@ QString ApplicationTitle();
 QString ErrorReportText(const QString& message);
 
 // The message, or as much of it as a message box on a screen of `screen`
-// pixels shows in `font` with its OK button still on the screen, then "…".
+// pixels shows in `font` with its OK button still on the screen, then "…";
+// a run of text too wide for the box gets invisible break opportunities
+// (zero-width spaces), so that the box wraps it instead of outgrowing the
+// screen. A short message of short words comes back unchanged.
 QString MessageFittingScreen(const QString& message, const QFont& font, const QSize& screen);
 
 // Makes the error reporter show a modal box with an error icon, the message

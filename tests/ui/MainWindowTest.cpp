@@ -910,8 +910,11 @@ private slots:
             ok = QRect(b->button(QMessageBox::Ok)->mapToGlobal(QPoint(0, 0)), b->button(QMessageBox::Ok)->size());
         });
 
-        QCOMPARE(shown, u'\'' + pasted.left(200) + QChar(0x2026) + QStringLiteral("' (%1 characters)").arg(held)
-                            + QStringLiteral(" is not a valid floating point value."));
+        // Shown as it reads; the invisible break opportunities that let
+        // the box wrap the paste's long run of characters aside.
+        QCOMPARE(shown.remove(QChar(0x200B)),
+                 u'\'' + pasted.left(200) + QChar(0x2026) + QStringLiteral("' (%1 characters)").arg(held)
+                     + QStringLiteral(" is not a valid floating point value."));
         const QRect screen = window->screen()->availableGeometry();
         QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("box %1x%2 at %3,%4 on a screen of %5x%6")
                                                       .arg(box.width()).arg(box.height()).arg(box.x())
@@ -958,6 +961,7 @@ private slots:
         Watchdog->Expecting = false;
 
         const QString full = ErrorReportText(message);
+        shown.remove(QChar(0x200B));  // break opportunities in long runs, invisible
         if (whole) {
             QCOMPARE(shown, full);
         } else {
