@@ -87,7 +87,8 @@ QString ExpectedConvertMessage(const QString& text)
     if (points.size() <= 200)
         return QStringLiteral("'%1' is not a valid floating point value").arg(text);
     return QStringLiteral("'%1\u2026' (%2 characters) is not a valid floating point value")
-        .arg(QString::fromUcs4(points.constData(), 200), QString::number(points.size()));
+        .arg(QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), 200),
+             QString::number(points.size()));
 }
 
 void CheckConversion(const QString& text, QChar separator)
