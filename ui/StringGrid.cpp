@@ -463,19 +463,41 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
+// As in a spreadsheet: a press on a cell starts a range there, one on a
+// column's title selects the column, one on a row's fixed cell the row, one
+// on the corner the whole table; with Shift the range grows from its anchor
+// instead, and dragging moves its far end.
 void TStringGrid::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   setFocus(Qt::MouseFocusReason);
   int c = 0;
   int r = 0;
-  // Fixed cells only label the table: clicking them selects nothing.
-  if (!MouseToCell(event->position().toPoint(), c, r) || c < FFixedCols || r < FFixedRows) return;
-  MoveCurrent(c, r, event->modifiers() & Qt::ShiftModifier);
-  FDragging = true;
+  if (!MouseToCell(event->position().toPoint(), c, r)) return;
+  const bool extend = event->modifiers() & Qt::ShiftModifier;
+  const bool titleRow = r < FFixedRows;
+  const bool fixedCol = c < FFixedCols;
+  if (titleRow && fixedCol) {
+    SelectAll();
+    return;
+  }
+  FDragging = titleRow ? TDrag::Columns : fixedCol ? TDrag::Rows : TDrag::Cells;
+  if (FDragging == TDrag::Columns) {
+    // The range's far corner at the first row keeps the view at the top.
+    if (!extend) MoveCurrent(c, FRowCount - 1, false);
+    MoveCurrent(c, FFixedRows, true);
+    FAnchorRow = FRowCount - 1;
+  } else if (FDragging == TDrag::Rows) {
+    if (!extend) MoveCurrent(FColCount - 1, r, false);
+    MoveCurrent(FFixedCols, r, true);
+    FAnchorCol = FColCount - 1;
+  } else {
+    MoveCurrent(c, r, extend);
+  }
+  viewport()->update();
 }
 
 void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
-  if (!FDragging || !(event->buttons() & Qt::LeftButton)) return;
+  if (FDragging == TDrag::None || !(event->buttons() & Qt::LeftButton)) return;
   // Dragging past an edge pulls the selection on, one cell at a time.
   const QRect area = viewport()->rect();
   const QPoint pos(std::clamp(event->position().toPoint().x(), area.left(), area.right()),
@@ -488,11 +510,14 @@ void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
   }
   if (c < FFixedCols) c = FLeftCol - 1;
   if (r < FFixedRows) r = FTopRow - 1;
+  // Whole columns (rows) stay whole while the drag moves along the titles.
+  if (FDragging == TDrag::Columns) r = FRow;
+  if (FDragging == TDrag::Rows) c = FCol;
   MoveCurrent(c, r, true);
 }
 
 void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) FDragging = false;
+  if (event->button() == Qt::LeftButton) FDragging = TDrag::None;
 }
 
 void TStringGrid::contextMenuEvent(QContextMenuEvent* event) {

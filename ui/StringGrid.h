@@ -192,7 +192,10 @@ class TStringGrid : public QAbstractScrollArea {
   int FAnchorRow = 1;
   int FTopRow = 1;
   int FLeftCol = 1;
-  bool FDragging = false;
+  // What a drag with the left button extends: cells, whole columns (begun
+  // on a title) or whole rows (begun on a fixed column).
+  enum class TDrag { None, Cells, Columns, Rows };
+  TDrag FDragging = TDrag::None;
   bool FWholeSelected = false;
   QString FEmptyText;
 };

@@ -668,9 +668,11 @@ class OutputTest : public QObject {
     check(false);
   }
 
-  // The mouse selects as the keys do: a press starts a range at its cell,
-  // dragging moves the far corner, Shift+click extends from the anchor; the
-  // header row and the Normal column never become the range's corner.
+  // The mouse selects as in a spreadsheet: a press starts a range at its
+  // cell, dragging moves the far corner, Shift+click extends from the anchor;
+  // a dragged range stops at the header row and the Normal column. A press
+  // on a column's header selects the column's values, on a chain length its
+  // row, on the corner the whole table.
   void the_mouse_selects_a_range_data() {
     QTest::addColumn<QList<QPoint>>("path");  // press, moves..., release; cells
     QTest::addColumn<bool>("shiftClick");     // the last cell Shift+clicked instead
@@ -687,6 +689,18 @@ class OutputTest : public QObject {
                                                                  << QRect(QPoint(1, 4), QPoint(3, 4));
     QTest::newRow("click, then Shift+click") << QList<QPoint>{{5, 6}, {1, 2}} << true
                                              << QRect(QPoint(1, 2), QPoint(5, 6));
+    QTest::newRow("a column's header: the column") << QList<QPoint>{{3, 0}} << false
+                                                   << QRect(QPoint(3, 1), QPoint(3, 40));
+    QTest::newRow("drag along the headers: the columns") << QList<QPoint>{{2, 0}, {3, 0}, {4, 0}} << false
+                                                         << QRect(QPoint(2, 1), QPoint(4, 40));
+    QTest::newRow("drag from a header down into the values: still whole columns")
+        << QList<QPoint>{{4, 0}, {3, 5}} << false << QRect(QPoint(3, 1), QPoint(4, 40));
+    QTest::newRow("a chain length: its row") << QList<QPoint>{{0, 5}} << false << QRect(QPoint(1, 5), QPoint(5, 5));
+    QTest::newRow("drag down the chain lengths: the rows") << QList<QPoint>{{0, 2}, {0, 4}} << false
+                                                           << QRect(QPoint(1, 2), QPoint(5, 4));
+    QTest::newRow("a cell, then Shift+click a header: whole columns from the cell's")
+        << QList<QPoint>{{2, 3}, {4, 0}} << true << QRect(QPoint(2, 1), QPoint(4, 40));
+    QTest::newRow("the corner: the whole table") << QList<QPoint>{{0, 0}} << false << QRect(QPoint(0, 0), QPoint(5, 40));
   }
   void the_mouse_selects_a_range() {
     QFETCH(QList<QPoint>, path);
@@ -1019,6 +1033,12 @@ class OutputTest : public QObject {
     QTest::newRow("a block inside the values")
         << full << QList<QPoint>{{2, 3}, {3, 4}} << pick(full, {0, 3, 4}, {0, 2, 3});
     QTest::newRow("one cell") << full << QList<QPoint>{{5, 40}} << pick(full, {0, 40}, {0, 5});
+    QTest::newRow("a column's header clicked: the column under its header") << full << QList<QPoint>{{3, 0}}
+        << pick(full, [] {
+             QList<int> all;
+             for (int r = 0; r <= 40; ++r) all << r;
+             return all;
+           }(), {0, 3});
     QTest::newRow("from the first value column")
         << full << QList<QPoint>{{1, 1}, {4, 2}} << pick(full, {0, 1, 2}, {0, 1, 2, 3, 4});
     QTest::newRow("Ctrl+A: the whole table, once") << full << QList<QPoint>{} << pick(full, [] {
