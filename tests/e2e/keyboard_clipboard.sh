@@ -235,6 +235,11 @@ awk -F'\t' 'NR == 3 { printf "%s\r\n", $2 }' "$work/expected2" >"$work/cell"
 focus "$r2"
 keys F6 shift+Down shift+Right ctrl+c
 expect_clipboard "$work/selection" "F6 into the table, Shift+Down, Shift+Right, Ctrl+C: two rows of two cells"
+# Ctrl+Shift+C copies them labelled: their headers above, their chain lengths
+# before them, the Normal header in the corner.
+awk -F'\t' 'NR <= 3 { printf "%s\t%s\t%s\r\n", $1, $2, $3 }' "$work/expected2" >"$work/labelled"
+keys ctrl+shift+c
+expect_clipboard "$work/labelled" "Ctrl+Shift+C: the two rows of two cells with their headers and chain lengths"
 # F6 goes back to the button it came from; Space presses it.
 keys F6 space
 expect_clipboard "$work/expected2" "F6 back to \"Copy to Clipboard\" and Space: the whole table"
