@@ -314,10 +314,11 @@ void TOutputForm::contextMenuEvent(QContextMenuEvent* event) {
 // Shift+F10 opens a context menu where the keyboard is, as the menu key does;
 // the table answers it itself, so it arrives here only from elsewhere.
 void TOutputForm::keyPressEvent(QKeyEvent* event) {
-  QWidget* focus = focusWidget();
-  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier && focus) {
-    const QPoint at = focus->rect().bottomLeft();
-    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, mapFrom(focus, at), focus->mapToGlobal(at));
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    QWidget* focus = focusWidget();
+    if (!focus || !isAncestorOf(focus)) focus = this;
+    const QPoint at = focus->mapToGlobal(focus->rect().bottomLeft());
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, mapFromGlobal(at), at);
     contextMenuEvent(&menuEvent);
     return;
   }

@@ -19,15 +19,15 @@ QList<TSettingGroup> RunSettingsGroups(const TRunSettings& settings) {
        {{Tr("First Untwisted Chain Length"), Whole(settings.StartLoops)},
         {Tr("Last Untwisted Chain Length"), Whole(settings.FinishLoops)},
         {Tr("Revolutions Test Count"), Whole(settings.RevTestCount)},
-        {Tr("Threshold Collision Angle (x10^-8)"), FloatToText(settings.AngleThreshold)}}},
+        {Tr("Threshold Collision Angle (x10^-8)"), torvel::FloatToText(settings.AngleThreshold)}}},
       {Tr("Stability Measure Weighting Factors"),
        {{Tr("Links in Untwisted Chain"), Whole(settings.LinksWeight)},
         {Tr("Collision Angle"), Whole(settings.AngleWeight)},
         {Tr("Elapsed Time Between Contact"), Whole(settings.TimeWeight)},
         {Tr("Torvel Revolutions Between Contact"), Whole(settings.CyclesWeight)}}},
       {Tr("Fixed Settings"),
-       {{Tr("Contact Tolerance"), FloatToText(settings.ContactTolerance)},
-        {Tr("Stability Measure Limit"), FloatToText(settings.MeasureLimit)},
+       {{Tr("Contact Tolerance"), torvel::FloatToText(settings.ContactTolerance)},
+        {Tr("Stability Measure Limit"), torvel::FloatToText(settings.MeasureLimit)},
         {Tr("Most Results Kept"), Whole(settings.BestCapacity)}}},
   };
 }

@@ -1166,8 +1166,10 @@ class OutputTest : public QObject {
   }
 
   // A JSON report written out by hand: the settings with the reals as their
-  // exact decimal values in strings (0.3 is the extended value nearest to
-  // it), the results with the table's digits as numbers, no padding.
+  // exact decimal values in strings, the results with the table's digits as
+  // numbers, no padding. The extended value nearest to 0.3 is n / 2^65 with
+  // n = round(0.3 x 2^65) = 11068046444225730970; its decimal expansion was
+  // worked out with exact fractions (Python's fractions and decimal).
   void save_as_json_writes_settings_and_results() {
     const Table table = {HeaderTexts(),
                          {"    30  ", "    31  ", "       7  ", "123456789  ", "      5.000000000000  ",
@@ -1190,7 +1192,8 @@ class OutputTest : public QObject {
                                 "    \"time_weight\": 3,\n"
                                 "    \"cycles_weight\": 1,\n"
                                 "    \"best\": 40,\n"
-                                "    \"contact_tolerance\": \"0.3000000000000000000108420217248550443401\",\n"
+                                "    \"contact_tolerance\": \"0.30000000000000000001084202172485504434007452800"
+                                "86994171142578125\",\n"
                                 "    \"measure_limit\": \"2000000\"\n"
                                 "  },\n"
                                 "  \"results\": [\n"
