@@ -306,7 +306,7 @@ void TOutputForm::ShowRunSettings() {
 void TOutputForm::contextMenuEvent(QContextMenuEvent* event) {
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->addActions({FUi->actSettings, FUi->actSaveAs});
+  menu->addActions({FUi->actSaveAs, FUi->actSettings});
   menu->popup(event->globalPos());
   event->accept();
 }
