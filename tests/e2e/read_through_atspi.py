@@ -14,8 +14,9 @@ action, and reads the whole results table cell by cell and its column
 headers, comparing every name (without the padding spaces) and every text
 (with them) with what torvel-scan prints for the same settings: the
 defaults, a scan with forty results and one without, which must read as a
-table of no rows under its column headers that says there are no results.
-Every wait has a deadline.
+table of no rows under its column headers that says there are no results;
+each results window's description names the settings of its Run. Every wait
+has a deadline.
 """
 import os
 import subprocess
