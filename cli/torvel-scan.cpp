@@ -323,7 +323,7 @@ std::string Report(const TScanSettings& settings, const TTorvelCalc& calc, const
     case TFormat::Csv:
         return CsvText(ResultTableRows(list), lineEnd);
     case TFormat::Json:
-        return JsonReport(calc, list, lineEnd);
+        return JsonReport(RunSettingsOf(calc), ResultTableRows(list), torvel::Version, lineEnd);
     case TFormat::Table:
         break;
     }

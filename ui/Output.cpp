@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 
@@ -18,6 +21,7 @@
 #include "ButtonKeys.h"
 #include "DesignScale.h"
 #include "ErrorReport.h"
+#include "OutputSettings.h"
 #include "Pictures.h"
 #include "ui_Output.h"
 
@@ -37,15 +41,34 @@ constexpr double InkClearance = 0.95;
 // table saved while the program runs, at first the user's home.
 const char* const CsvFilter = QT_TRANSLATE_NOOP("TOutputForm", "CSV (*.csv)");
 const char* const TabSeparatedFilter = QT_TRANSLATE_NOOP("TOutputForm", "Tab-separated text (*.txt *.tsv)");
+const char* const JsonFilter = QT_TRANSLATE_NOOP("TOutputForm", "JSON report with the settings (*.json)");
 QString LastSaveFolder;
+
+// The dialog's choices in its order: the first extension of each is the one
+// a name without extension gets, and the one the dialog puts on the offered
+// name when the user picks another type.
+struct TFileChoice {
+  const char* Filter;
+  TTableFileFormat Format;
+};
+const TFileChoice FileChoices[] = {{CsvFilter, TTableFileFormat::Csv},
+                                   {TabSeparatedFilter, TTableFileFormat::TabSeparated},
+                                   {JsonFilter, TTableFileFormat::Json}};
+
+TTableFileFormat ChosenFormat(const QString& filter) {
+  for (const TFileChoice& choice : FileChoices)
+    if (filter == QCoreApplication::translate("TOutputForm", choice.Filter)) return choice.Format;
+  return TTableFileFormat::Csv;
+}
 
 // The format of a chosen file: its extension's when that names one, else the
 // dialog's choice.
-TTableFileFormat FormatOf(const QString& path, bool tabSeparatedChosen) {
+TTableFileFormat FormatOf(const QString& path, TTableFileFormat chosen) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == QLatin1String("csv")) return TTableFileFormat::Csv;
   if (suffix == QLatin1String("txt") || suffix == QLatin1String("tsv")) return TTableFileFormat::TabSeparated;
-  return tabSeparatedChosen ? TTableFileFormat::TabSeparated : TTableFileFormat::Csv;
+  if (suffix == QLatin1String("json")) return TTableFileFormat::Json;
+  return chosen;
 }
 
 // A command run from a click, a key or a menu: an exception must not cross
@@ -93,6 +116,7 @@ void TOutputForm::ConnectCommands() {
           [this] { Reported([this] { CopySelectionWithHeaders(); }); });
   connect(FUi->actSelectAll, &QAction::triggered, this, &TOutputForm::SelectAll);
   connect(FUi->actSaveAs, &QAction::triggered, this, &TOutputForm::SaveAs);
+  connect(FUi->actSettings, &QAction::triggered, this, &TOutputForm::ShowRunSettings);
   // Two panes, so backward (Shift+F6) is the same move as forward.
   FUi->actNextPane->setShortcuts({FUi->actNextPane->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F6)});
   connect(FUi->actNextPane, &QAction::triggered, this, &TOutputForm::NextPane);
@@ -246,26 +270,64 @@ void TOutputForm::SaveAs() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
-  const QString csv = tr(CsvFilter);
-  const QString tabSeparated = tr(TabSeparatedFilter);
-  dialog->setNameFilters({csv, tabSeparated});
+  QStringList filters;
+  for (const TFileChoice& choice : FileChoices) filters << tr(choice.Filter);
+  dialog->setNameFilters(filters);
   dialog->setDirectory(LastSaveFolder.isEmpty() ? QDir::homePath() : LastSaveFolder);
-  // A name typed without an extension gets the chosen format's.
-  dialog->setDefaultSuffix(QStringLiteral("csv"));
-  dialog->selectFile(QStringLiteral("results.csv"));
-  connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, csv](const QString& filter) {
-    dialog->setDefaultSuffix(filter == csv ? QStringLiteral("csv") : QStringLiteral("txt"));
+  // A name typed without an extension gets the chosen format's; the offered
+  // name says which table it is.
+  dialog->setDefaultSuffix(TableFileSuffix(TTableFileFormat::Csv));
+  dialog->selectFile(RunSettingsFileName(FRunSettings) + u'.' + TableFileSuffix(TTableFileFormat::Csv));
+  connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+    dialog->setDefaultSuffix(TableFileSuffix(ChosenFormat(filter)));
   });
-  connect(dialog, &QDialog::accepted, this, [this, dialog, tabSeparated] {
+  connect(dialog, &QDialog::accepted, this, [this, dialog] {
     const QString path = dialog->selectedFiles().value(0);
     if (path.isEmpty()) return;
     LastSaveFolder = QFileInfo(path).absolutePath();
-    const TTableFileFormat format = FormatOf(path, dialog->selectedNameFilter() == tabSeparated);
+    const TTableFileFormat format = FormatOf(path, ChosenFormat(dialog->selectedNameFilter()));
     Reported([&] { SaveTable(path, format); });
   });
   dialog->open();
 }
 
 void TOutputForm::SaveTable(const QString& path, TTableFileFormat format) const {
-  WriteTableFile(path, GridRows(), format);
+  WriteTableFile(path, GridRows(), FRunSettings, format);
+}
+
+void TOutputForm::SetRunSettings(const TRunSettings& settings) {
+  FRunSettings = settings;
+  setAccessibleDescription(RunSettingsDescription(settings));
+}
+
+void TOutputForm::ShowRunSettings() {
+  auto* box = new QMessageBox(QMessageBox::Information, tr("Settings of This Table"), RunSettingsText(FRunSettings),
+                              QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("settingsBox"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setTextFormat(Qt::PlainText);
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  box->open();
+}
+
+void TOutputForm::contextMenuEvent(QContextMenuEvent* event) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addActions({FUi->actSaveAs, FUi->actSettings});
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
+// Shift+F10 opens a context menu where the keyboard is, as the menu key does;
+// the table answers it itself, so it arrives here only from elsewhere.
+void TOutputForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    QWidget* focus = focusWidget();
+    if (!focus || !isAncestorOf(focus)) focus = this;
+    const QPoint at = focus->mapToGlobal(focus->rect().bottomLeft());
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, mapFromGlobal(at), at);
+    contextMenuEvent(&menuEvent);
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }

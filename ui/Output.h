@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "ResultTable.h"
+#include "RunSettings.h"
 #include "StringGrid.h"
 #include "TableFile.h"
 
@@ -60,15 +61,29 @@ class TOutputForm : public QWidget {
   void SelectAll();
   void NextPane();
 
+  // The settings of the Run that made this table, as the calculator held
+  // them when the Run started; the Run command sets them before the window
+  // is shown. They become the window's accessible description, and "Save
+  // As…" names its file after them and writes them into the JSON report.
+  void SetRunSettings(const TRunSettings& settings);
+  const TRunSettings& RunSettings() const { return FRunSettings; }
+  // "Settings of This Table…": the settings listed under the main window's
+  // captions in a message box, window-modal (the program goes on meanwhile).
+  void ShowRunSettings();
+
   // "Save As…": opens a file dialog (window-modal, so the program goes on
-  // meanwhile) offering CSV and tab-separated text; once a file is chosen,
-  // SaveTable writes it. An error is reported in one message box.
+  // meanwhile) offering CSV, tab-separated text and the JSON report, with a
+  // name made from the chain range; once a file is chosen, SaveTable writes
+  // it. An error is reported in one message box.
   void SaveAs();
   // The whole table as a file; throws ETableFileError.
   void SaveTable(const QString& path, TTableFileFormat format) const;
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Outside the table (a button, the panels): the window's own commands.
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   int Scaled(int designPixels) const;
@@ -87,6 +102,7 @@ class TOutputForm : public QWidget {
   double FScale = 1.0;
   bool FPrepared = false;
   QPointer<QWidget> FButtonPane;  // where F6 returns to from the table
+  TRunSettings FRunSettings;
 };
 
 // The most recently created results window; written and read by the Run command.

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "JsonReport.h"
+#include "TorvelVersion.h"
+
 namespace {
 
 [[noreturn]] void Fail(const QString& path, const QString& cause) {
@@ -15,12 +18,32 @@ namespace {
 
 }  // namespace
 
-QByteArray TableFileText(const TableRows& rows, TTableFileFormat format) {
-  const std::string text = format == TTableFileFormat::Csv ? CsvText(rows, "\n") : TableText(rows, "\n");
-  return QByteArray::fromStdString(text);
+QByteArray TableFileText(const TableRows& rows, const TRunSettings& settings, TTableFileFormat format) {
+  switch (format) {
+    case TTableFileFormat::Csv:
+      return QByteArray::fromStdString(CsvText(rows, "\n"));
+    case TTableFileFormat::Json:
+      return QByteArray::fromStdString(JsonReport(settings, rows, torvel::Version, "\n"));
+    case TTableFileFormat::TabSeparated:
+      break;
+  }
+  return QByteArray::fromStdString(TableText(rows, "\n"));
 }
 
-void WriteTableFile(const QString& path, const TableRows& rows, TTableFileFormat format) {
+QString TableFileSuffix(TTableFileFormat format) {
+  switch (format) {
+    case TTableFileFormat::Csv:
+      return QStringLiteral("csv");
+    case TTableFileFormat::Json:
+      return QStringLiteral("json");
+    case TTableFileFormat::TabSeparated:
+      break;
+  }
+  return QStringLiteral("txt");
+}
+
+void WriteTableFile(const QString& path, const TableRows& rows, const TRunSettings& settings,
+                    TTableFileFormat format) {
   // QSaveFile would rename its temporary file over a device or a pipe as
   // readily as over a file.
   const QFileInfo target(path);
@@ -33,7 +56,7 @@ void WriteTableFile(const QString& path, const TableRows& rows, TTableFileFormat
   // written when commit() flushes them, and Qt 6.4's commit() renames the
   // file over the target even when that flush fails (a full disk).
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) Fail(path, file.errorString());
-  const QByteArray text = TableFileText(rows, format);
+  const QByteArray text = TableFileText(rows, settings, format);
   // A write that stops part-way reports only the bytes it wrote; writing the
   // rest brings out the cause (a full disk, a size limit).
   for (qint64 done = 0; done < text.size();) {

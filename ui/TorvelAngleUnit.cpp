@@ -13,6 +13,7 @@
 #include "Output.h"
 #include "Pictures.h"
 #include "ResultTable.h"
+#include "RunSettings.h"
 #include "TorvelAngleCalc.h"
 
 #include <QCloseEvent>
@@ -309,6 +310,8 @@ void TTorvelAngleForm::btnRunClick()
     // The new window stays hidden until its table is complete, so it is drawn
     // once, when it is shown.
     OutputForm = new TOutputForm(this);
+    // The window keeps what the table came from, whatever the fields say later.
+    OutputForm->SetRunSettings(RunSettingsOf(*Calc));
     auto list = std::make_unique<TBestList>();
     Calc->FBestList = list.get();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -15,8 +15,8 @@ headers, comparing every name (without the padding spaces) and every text
 (with them) with what torvel-scan prints for the same settings: the
 defaults, a scan with forty results and one without, which must read as a
 table of no rows under its column headers (which the table's column-header
-query answers too) that says there are no results.
-Every wait has a deadline.
+query answers too) that says there are no results; each results window's
+description names the settings of its Run. Every wait has a deadline.
 """
 import os
 import subprocess
@@ -269,6 +269,18 @@ def check_table(results, expected):
            f"described as {table_acc.description!r}")
 
 
+def check_settings(results, fields):
+    """The results window's description names the settings of its Run, each
+    field's caption with the value it had when Run was pressed."""
+    description = results.description
+    if not description.startswith("Settings of this table."):
+        fail(f"the results window is described as {description!r}")
+    for caption, value in fields.items():
+        if not any(f"{caption} {value}{end}" in description for end in (",", ".")):
+            fail(f"the results window's description lacks '{caption} {value}': {description!r}")
+    ok("the results window's description names the settings of its Run")
+
+
 def main():
     if len(sys.argv) != 3:
         fail("usage: read_through_atspi.py <TorvelAngle> <torvel-scan>")
@@ -297,6 +309,8 @@ def main():
             fail(f"results window buttons named {buttons}")
         check_window(results, RESULTS_TITLE)
         check_table(results, expected)
+        fields = dict(FIELDS)
+        check_settings(results, fields)
 
         for settings, results_expected in ((FULL_SCAN, 40), (EMPTY_SCAN, 0)):
             # Close the last results window through its own "Exit"; the next
@@ -311,6 +325,8 @@ def main():
             if len(table) != results_expected + 1:
                 fail(f"torvel-scan gives {len(table) - 1} results, not {results_expected}")
             check_table(results, table)
+            fields.update((caption, value) for caption, value, _ in settings)
+            check_settings(results, fields)
     finally:
         program.terminate()
         try:

@@ -50,6 +50,7 @@
 #include "HelpViewer.h"
 #include "Output.h"
 #include "ResultTable.h"
+#include "RunSettings.h"
 #include "TorvelAngleCalc.h"
 #include "TorvelAngleUnit.h"
 
@@ -1070,6 +1071,57 @@ private slots:
         QCOMPARE(GridTexts(first), firstTable);
         QCOMPARE(GridTexts(second), ExpectedTable());
         QVERIFY2(GridTexts(second) != firstTable, "the two Runs give the same table here");
+    }
+
+    // Each results window keeps the settings its Run started with: the eight
+    // fields as they stood when "Run" was pressed and the three fixed
+    // settings. Fields edited for the next Run leave the first window's
+    // settings, and what it tells a screen reader, as they were.
+    void eachResultsWindowKeepsTheSettingsOfItsRun()
+    {
+        TTorvelAngleForm* window = OpenWindow();
+        EnterSmallScan(window);
+        ReplaceText(FieldNamedBy(window, QStringLiteral("Threshold Collision Angle (x10^-8)")),
+                    QStringLiteral("1500"));
+        QTest::mouseClick(window->btnRun, Qt::LeftButton);
+        QPointer<TOutputForm> first = OutputForm;
+        QVERIFY(first);
+        const QString firstDescription = first->accessibleDescription();
+
+        QVERIFY(Reactivate(window));
+        Enter(FieldNamedBy(window, QStringLiteral("First Untwisted Chain Length")), QStringLiteral("73"));
+        Enter(FieldNamedBy(window, QStringLiteral("Links in Untwisted Chain")), QStringLiteral("0"));
+        ReplaceText(FieldNamedBy(window, QStringLiteral("Torvel Revolutions Between Contact")), QStringLiteral("3"));
+        QTest::mouseClick(window->btnRun, Qt::LeftButton);
+        QPointer<TOutputForm> second = OutputForm;
+        QVERIFY(second && second != first && first);
+
+        // Written out from the fields' entries and the main window's defaults
+        // (weights 1, 2, 2, 1; tolerance 0.3, measure limit 2000000, 40 kept).
+        const auto expect = [](const TRunSettings& got, int start, long double threshold, int links, int cycles) {
+            QCOMPARE(got.StartLoops, start);
+            QCOMPARE(got.FinishLoops, 76);
+            QCOMPARE(got.RevTestCount, 20000);
+            QVERIFY(got.AngleThreshold == threshold);
+            QCOMPARE(got.LinksWeight, links);
+            QCOMPARE(got.AngleWeight, 2);
+            QCOMPARE(got.TimeWeight, 2);
+            QCOMPARE(got.CyclesWeight, cycles);
+            QVERIFY(got.ContactTolerance == 0.3L);
+            QVERIFY(got.MeasureLimit == 2000000.0L);
+            QCOMPARE(got.BestCapacity, 40);
+        };
+        expect(first->RunSettings(), 72, 1500, 1, 1);
+        if (QTest::currentTestFailed())
+            return;
+        expect(second->RunSettings(), 73, 1500, 0, 3);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(first->accessibleDescription(), firstDescription);
+        QVERIFY2(firstDescription.contains(QStringLiteral("First Untwisted Chain Length 72,")),
+                 qPrintable(firstDescription));
+        QVERIFY2(second->accessibleDescription().contains(QStringLiteral("First Untwisted Chain Length 73,")),
+                 qPrintable(second->accessibleDescription()));
     }
 
     // A scan that ends in an error: the error is reported, no results window

@@ -1,8 +1,9 @@
 // Widget tests of the results window: its grid filled the way the Run command
 // fills it, drawn offscreen and read back pixel by pixel, in the design font
 // and in the system's fallback for it; its keys, context menu and clipboard
-// copies; Save As through the file dialog; what a screen reader reads;
-// resizing; Exit and the close box.
+// copies; Save As through the file dialog, its JSON report against
+// torvel-scan's; the settings of the Run the window keeps and shows; what a
+// screen reader reads; resizing; Exit and the close box.
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +21,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -41,7 +43,11 @@
 #include "FilePermissions.h"
 #include "Output.h"
 #include "ResultTable.h"
+#include "RunSettings.h"
 #include "TorvelAngleCalc.h"
+#include "TorvelVersion.h"
+
+Q_DECLARE_METATYPE(TRunSettings)
 
 namespace {
 
@@ -251,6 +257,68 @@ QStringList MenuTexts(const QMenu* menu) {
   return texts;
 }
 
+// Settings as the main window writes them: the eight of its fields and its
+// three fixed ones.
+TRunSettings Settings(int first, int last, int revs, long double threshold, int links, int angle, int time,
+                      int cycles) {
+  TRunSettings settings;
+  settings.StartLoops = first;
+  settings.FinishLoops = last;
+  settings.RevTestCount = revs;
+  settings.AngleThreshold = threshold;
+  settings.LinksWeight = links;
+  settings.AngleWeight = angle;
+  settings.TimeWeight = time;
+  settings.CyclesWeight = cycles;
+  settings.ContactTolerance = 0.3L;
+  settings.MeasureLimit = 2000000;
+  settings.BestCapacity = 40;
+  return settings;
+}
+
+// The table a Run with these settings writes into its window.
+Table ScannedTable(const TRunSettings& settings) {
+  TTorvelCalc calc;
+  calc.SetStartLoops(settings.StartLoops);
+  calc.SetFinishLoops(settings.FinishLoops);
+  calc.SetRevTestCount(settings.RevTestCount);
+  calc.SetAngleThreshold(settings.AngleThreshold);
+  calc.SetLinksWeight(settings.LinksWeight);
+  calc.SetAngleWeight(settings.AngleWeight);
+  calc.SetTimeWeight(settings.TimeWeight);
+  calc.SetCyclesWeight(settings.CyclesWeight);
+  calc.SetContactTolerance(settings.ContactTolerance);
+  calc.SetMeasureLimit(settings.MeasureLimit);
+  calc.SetBestCapacity(settings.BestCapacity);
+  TBestList list;
+  calc.FBestList = &list;
+  calc.Calculate();
+  Table table;
+  for (const auto& row : ResultTableRows(list)) {
+    QStringList cells;
+    for (const auto& cell : row) cells << QString::fromStdString(cell);
+    table << cells;
+  }
+  return table;
+}
+
+// What torvel-scan prints for these options; empty when it fails.
+QByteArray TorvelScanOutput(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral(TORVEL_SCAN), arguments);
+  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    return {};
+  return process.readAllStandardOutput();
+}
+
+QAction* ActionNamed(const QMenu* menu, const QString& text) {
+  for (QAction* action : menu->actions())
+    if (action->text() == text) return action;
+  return nullptr;
+}
+
+const QString SettingsEntry = QStringLiteral("Se&ttings of This Table…");
+
 }  // namespace
 
 class OutputTest : public QObject {
@@ -276,12 +344,13 @@ class OutputTest : public QObject {
   // What driving Save As through its dialog came to.
   struct TSaveRun {
     bool dialogShown = false;  // the widget-based dialog, modal to the window
+    QString offered;           // the file name offered once the format is chosen
     QString confirmation;      // the text of a question asked on the way
     QStringList reported;      // the errors reported
   };
 
   // Opens Save As with Ctrl+S or from the table's context menu, chooses the
-  // format (0: CSV, 1: tab-separated) in the dialog's type box with the
+  // format (0: CSV, 1: tab-separated, 2: JSON) in the dialog's type box with the
   // keyboard, types the name and presses Enter, as a user would. A question
   // (replace an existing file?) is answered Yes. The dialog is modal to the
   // window but shown with open(), so nothing here waits in a nested loop.
@@ -313,7 +382,8 @@ class OutputTest : public QObject {
     auto* types = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")) : nullptr;
     run.dialogShown = edit && types && dialog->isModal();
     if (run.dialogShown) {
-      if (format == 1) QTest::keyClick(types, Qt::Key_Down);
+      for (int i = 0; i < format; ++i) QTest::keyClick(types, Qt::Key_Down);
+      run.offered = edit->text();
       // Typed at once: typing a path letter by letter opens the completer,
       // which takes the Enter.
       edit->setText(name);
@@ -1197,7 +1267,7 @@ class OutputTest : public QObject {
 
     QMenu* menu = openMenu();
     QVERIFY(menu);
-    QCOMPARE(MenuTexts(menu), (QStringList{"&Copy", "Copy with &Headers", "Select &All", "&Save As…"}));
+    QCOMPARE(MenuTexts(menu), (QStringList{"&Copy", "Copy with &Headers", "Select &All", "&Save As…", SettingsEntry}));
     const QPoint current = opener == "right click" ? QPoint(4, 2) : QPoint(1, 1);
     QCOMPARE(QPoint(grid->Col(), grid->Row()), current);
     if (opener != "right click") {
@@ -1280,6 +1350,216 @@ class OutputTest : public QObject {
     QFile file(dir.filePath("empty.csv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("Normal,Twisted,Circle,Loops,Coll Angle x 10^8,Stability Measure\n"));
+  }
+
+  // The offered name says which table it is: the chain range of its Run,
+  // with the extension of the type chosen in the dialog; the file is written
+  // in that type.
+  void save_as_offers_a_name_after_the_chain_range_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("CSV") << 0 << "torvel-4-2000.csv" << QByteArray("Normal,Twisted,");
+    QTest::newRow("tab-separated") << 1 << "torvel-4-2000.txt" << QByteArray("Normal  \tTwisted \t");
+    QTest::newRow("JSON") << 2 << "torvel-4-2000.json" << QByteArray("{\n  \"program\": \"torvel-scan\",\n");
+  }
+  void save_as_offers_a_name_after_the_chain_range() {
+    QFETCH(int, format);
+    QFETCH(QString, offered);
+    QFETCH(QByteArray, start);
+    QTemporaryDir dir;
+    TOutputForm* form = ShownWindow(FullTable());
+    form->SetRunSettings(Settings(4, 2000, 1000000, 1000, 1, 2, 2, 1));
+    const TSaveRun run = SaveThroughDialog(form, "menu", format, dir.filePath(offered));
+    QVERIFY(run.dialogShown);
+    QCOMPARE(run.offered, offered);
+    QCOMPARE(run.reported, QStringList());
+    QFile file(dir.filePath(offered));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll().startsWith(start), qPrintable(offered));
+  }
+
+  // The JSON report the window saves is byte for byte the one torvel-scan
+  // prints for the same settings, read from the window's grid and the
+  // settings its Run kept (not from the calculator, which by then may hold
+  // others).
+  void save_as_json_is_torvel_scans_report_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<TRunSettings>("settings");
+    QTest::addColumn<bool>("results");
+    QTest::newRow("a small scan, threshold and a weight changed")
+        << QStringList{"--first=72", "--last=76", "--revs=20000", "--threshold=1000.5", "--angle-weight=3"}
+        << Settings(72, 76, 20000, 1000.5L, 1, 3, 2, 1) << true;
+    QTest::newRow("an empty range: no results")
+        << QStringList{"--first=40", "--last=30", "--time-weight=0"} << Settings(40, 30, 40000, 1000, 1, 2, 0, 1)
+        << false;
+  }
+  void save_as_json_is_torvel_scans_report() {
+    QFETCH(QStringList, options);
+    QFETCH(TRunSettings, settings);
+    QFETCH(bool, results);
+    const QByteArray expected = TorvelScanOutput(options + QStringList{"--format=json"});
+    QVERIFY(!expected.isEmpty());
+    const Table table = ScannedTable(settings);
+    QCOMPARE(table.size() > 1, results);
+    QTemporaryDir dir;
+    TOutputForm* form = ShownWindow(table);
+    form->SetRunSettings(settings);
+    const TSaveRun run = SaveThroughDialog(form, "Ctrl+S", 2, dir.filePath("report"));
+    QVERIFY(run.dialogShown);
+    QCOMPARE(run.reported, QStringList());
+    QFile file(dir.filePath("report.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected);
+  }
+
+  // A JSON report written out by hand: the settings with the reals as their
+  // exact decimal values in strings, the results with the table's digits as
+  // numbers, no padding. The extended value nearest to 0.3 is n / 2^65 with
+  // n = round(0.3 x 2^65) = 11068046444225730970; its decimal expansion was
+  // worked out with exact fractions (Python's fractions and decimal).
+  void save_as_json_writes_settings_and_results() {
+    const Table table = {HeaderTexts(),
+                         {"    30  ", "    31  ", "       7  ", "123456789  ", "      5.000000000000  ",
+                          "            2.0002  "},
+                         {"   118  ", "   117  ", "      12  ", "    1001  ", "      0.250000000000  ",
+                          "           10.0000  "}};
+    const QByteArray expected = QByteArray(
+                                    "{\n"
+                                    "  \"program\": \"torvel-scan\",\n"
+                                    "  \"version\": \"") +
+                                torvel::Version +
+                                "\",\n"
+                                "  \"settings\": {\n"
+                                "    \"first\": 30,\n"
+                                "    \"last\": 180,\n"
+                                "    \"revs\": 40000,\n"
+                                "    \"threshold\": \"1234.25\",\n"
+                                "    \"angle_weight\": 4,\n"
+                                "    \"links_weight\": 0,\n"
+                                "    \"time_weight\": 3,\n"
+                                "    \"cycles_weight\": 1,\n"
+                                "    \"best\": 40,\n"
+                                "    \"contact_tolerance\": \"0.30000000000000000001084202172485504434007452800"
+                                "86994171142578125\",\n"
+                                "    \"measure_limit\": \"2000000\"\n"
+                                "  },\n"
+                                "  \"results\": [\n"
+                                "    {\"normal\": 30, \"twisted\": 31, \"circle\": 7, \"loops\": 123456789, "
+                                "\"coll_angle\": 5.000000000000, \"stability\": 2.0002},\n"
+                                "    {\"normal\": 118, \"twisted\": 117, \"circle\": 12, \"loops\": 1001, "
+                                "\"coll_angle\": 0.250000000000, \"stability\": 10.0000}\n"
+                                "  ]\n"
+                                "}\n";
+    QTemporaryDir dir;
+    TOutputForm* form = ShownWindow(table);
+    form->SetRunSettings(Settings(30, 180, 40000, 1234.25L, 0, 4, 3, 1));
+    const TSaveRun run = SaveThroughDialog(form, "Ctrl+S", 2, dir.filePath("hand"));
+    QVERIFY(run.dialogShown);
+    QFile file(dir.filePath("hand.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected);
+  }
+
+  // ---- The settings of the Run ----------------------------------------------
+
+  // "Settings of This Table…" lists the settings under the main window's
+  // captions, in a box modal to this window alone. It is in the table's
+  // context menu and in the window's own, opened by the menu key, Shift+F10
+  // or a right click; Enter closes the box.
+  void settings_are_listed_from_the_context_menu_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("table, menu key") << "table" << "menu key";
+    QTest::newRow("table, Shift+F10") << "table" << "Shift+F10";
+    QTest::newRow("table, right click") << "table" << "right click";
+    QTest::newRow("button, menu key") << "button" << "menu key";
+    QTest::newRow("button, Shift+F10") << "button" << "Shift+F10";
+    QTest::newRow("lower panel, right click") << "panel" << "right click";
+  }
+  void settings_are_listed_from_the_context_menu() {
+    QFETCH(QString, where);
+    QFETCH(QString, opener);
+    modalGuard.stop();  // the box is modal; this test closes it itself
+    TOutputForm* form = ShownWindow(FullTable());
+    form->SetRunSettings(Settings(72, 76, 20000, 1000.5L, 0, 4, 3, 1));
+    QWidget* target = where == "table" ? static_cast<QWidget*>(form->gridOut)
+                                       : where == "button" ? static_cast<QWidget*>(form->btnExit) : form->Panel2;
+    target->setFocus();
+    QWidget* receiver = where == "table" ? form->gridOut->viewport() : target;
+    const QPoint at = receiver->rect().center();
+    if (opener == "Shift+F10") {
+      QTest::keyClick(target, Qt::Key_F10, Qt::ShiftModifier);
+    } else {
+      QContextMenuEvent event(opener == "menu key" ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, at,
+                              receiver->mapToGlobal(at));
+      QApplication::sendEvent(receiver, &event);
+    }
+    QMenu* menu = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (menu = VisibleMenu()) != nullptr; }));
+    QAction* entry = ActionNamed(menu, SettingsEntry);
+    QVERIFY2(entry, qPrintable(MenuTexts(menu).join(" | ")));
+    entry->trigger();
+    menu->close();
+
+    QPointer<QMessageBox> box;
+    QVERIFY(QTest::qWaitFor([&] { return (box = form->findChild<QMessageBox*>()) && box->isVisible(); }));
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    QCOMPARE(box->text(), QString("Range To Be Tested\n"
+                                  "First Untwisted Chain Length: 72\n"
+                                  "Last Untwisted Chain Length: 76\n"
+                                  "Revolutions Test Count: 20000\n"
+                                  "Threshold Collision Angle (x10^-8): 1000.5\n"
+                                  "\n"
+                                  "Stability Measure Weighting Factors\n"
+                                  "Links in Untwisted Chain: 0\n"
+                                  "Collision Angle: 4\n"
+                                  "Elapsed Time Between Contact: 3\n"
+                                  "Torvel Revolutions Between Contact: 1\n"
+                                  "\n"
+                                  "Fixed Settings\n"
+                                  "Contact Tolerance: 0.3\n"
+                                  "Stability Measure Limit: 2000000\n"
+                                  "Most Results Kept: 40"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }));
+    QVERIFY(form->isVisible());
+  }
+
+  // The window tells assistive technology its settings in its description,
+  // the numbers as the main window's fields show them (the user's decimal
+  // separator); its title, its table and what it copies stay as they are.
+  void the_window_describes_its_settings_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<QString>("tolerance");
+    QTest::newRow("point") << QLocale::c() << "1000.5" << "0.3";
+    QTest::newRow("comma") << QLocale(QLocale::German, QLocale::Germany) << "1000,5" << "0,3";
+  }
+  void the_window_describes_its_settings() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, threshold);
+    QFETCH(QString, tolerance);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const Table table = FullTable();
+    TOutputForm* form = ShownWindow(table);
+    form->SetRunSettings(Settings(4, 2000, 1000000, 1000.5L, 0, 4, 3, 1));
+    QLocale::setDefault(before);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form);
+    QCOMPARE(window->text(QAccessible::Description),
+             "Settings of this table. Range To Be Tested: First Untwisted Chain Length 4, Last Untwisted Chain "
+             "Length 2000, Revolutions Test Count 1000000, Threshold Collision Angle (x10^-8) " +
+                 threshold +
+                 ". Stability Measure Weighting Factors: Links in Untwisted Chain 0, Collision Angle 4, Elapsed "
+                 "Time Between Contact 3, Torvel Revolutions Between Contact 1. Fixed Settings: Contact Tolerance " +
+                 tolerance + ", Stability Measure Limit 2000000, Most Results Kept 40.");
+    QCOMPARE(window->text(QAccessible::Name), QString("Torvel Chain Angle Output"));
+    QCOMPARE(form->windowTitle(), QString("Torvel Chain Angle Output"));
+    for (int r = 0; r < table.size(); ++r)
+      for (int c = 0; c < 6; ++c) QCOMPARE(form->gridOut->Cells(c, r), table[r][c]);
+    form->btnSaveClick();
+    QCOMPARE(QGuiApplication::clipboard()->text(), ClipboardText(table, 0, 0, 5, 40));
   }
 
   // A file that cannot be written is one error naming the file and the

@@ -1,8 +1,5 @@
 #include "JsonReport.h"
 
-#include "ResultTable.h"
-#include "TorvelAngleCalc.h"
-#include "TorvelVersion.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -75,38 +72,43 @@ std::string JsonNumber(std::string_view cell)
     return IsJsonNumber(digits) ? std::string(digits) : "null";
 }
 
-std::string SettingsObject(const TTorvelCalc& calc, std::string_view lineEnd)
+// Cell c of a row; a row the caller built shorter has empty cells there.
+std::string_view Cell(const std::vector<std::string>& row, std::size_t c)
 {
-    const std::vector<std::pair<std::string_view, std::string>> settings = {
-        {"first", std::to_string(calc.StartLoops())},
-        {"last", std::to_string(calc.FinishLoops())},
-        {"revs", std::to_string(calc.RevTestCount())},
-        {"threshold", JsonString(ExactDecimal(calc.AngleThreshold()))},
-        {"angle_weight", std::to_string(calc.AngleWeight())},
-        {"links_weight", std::to_string(calc.LinksWeight())},
-        {"time_weight", std::to_string(calc.TimeWeight())},
-        {"cycles_weight", std::to_string(calc.CyclesWeight())},
-        {"best", std::to_string(calc.BestCapacity())},
-        {"contact_tolerance", JsonString(ExactDecimal(calc.ContactTolerance()))},
-        {"measure_limit", JsonString(ExactDecimal(calc.MeasureLimit()))},
+    return c < row.size() ? std::string_view(row[c]) : std::string_view();
+}
+
+std::string SettingsObject(const TRunSettings& settings, std::string_view lineEnd)
+{
+    const std::vector<std::pair<std::string_view, std::string>> members = {
+        {"first", std::to_string(settings.StartLoops)},
+        {"last", std::to_string(settings.FinishLoops)},
+        {"revs", std::to_string(settings.RevTestCount)},
+        {"threshold", JsonString(ExactDecimal(settings.AngleThreshold))},
+        {"angle_weight", std::to_string(settings.AngleWeight)},
+        {"links_weight", std::to_string(settings.LinksWeight)},
+        {"time_weight", std::to_string(settings.TimeWeight)},
+        {"cycles_weight", std::to_string(settings.CyclesWeight)},
+        {"best", std::to_string(settings.BestCapacity)},
+        {"contact_tolerance", JsonString(ExactDecimal(settings.ContactTolerance))},
+        {"measure_limit", JsonString(ExactDecimal(settings.MeasureLimit))},
     };
     std::string json = "{";
-    for (std::size_t i = 0; i < settings.size(); ++i)
-        json += std::string(i == 0 ? "" : ",") + std::string(lineEnd) + "    " + JsonString(settings[i].first) +
-                ": " + settings[i].second;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        json += std::string(i == 0 ? "" : ",") + std::string(lineEnd) + "    " + JsonString(members[i].first) +
+                ": " + members[i].second;
     return json + std::string(lineEnd) + "  }";
 }
 
-std::string ResultsArray(const TBestList& list, std::string_view lineEnd)
+std::string ResultsArray(const TableRows& rows, std::string_view lineEnd)
 {
-    const TableRows rows = ResultTableRows(list);
     if (rows.size() <= 1)
         return "[]";
     std::string json = "[";
     for (std::size_t r = 1; r < rows.size(); ++r) {
         json += std::string(r == 1 ? "" : ",") + std::string(lineEnd) + "    {";
         for (std::size_t c = 0; c < ResultColumnCount; ++c)
-            json += std::string(c == 0 ? "" : ", ") + JsonString(ResultKeys[c]) + ": " + JsonNumber(rows[r][c]);
+            json += std::string(c == 0 ? "" : ", ") + JsonString(ResultKeys[c]) + ": " + JsonNumber(Cell(rows[r], c));
         json += "}";
     }
     return json + std::string(lineEnd) + "  ]";
@@ -133,10 +135,11 @@ std::string ExactDecimal(long double value)
     return text;
 }
 
-std::string JsonReport(const TTorvelCalc& calc, const TBestList& list, std::string_view lineEnd)
+std::string JsonReport(const TRunSettings& settings, const TableRows& rows, std::string_view version,
+                       std::string_view lineEnd)
 {
     const std::string end(lineEnd);
-    return "{" + end + "  \"program\": \"torvel-scan\"," + end + "  \"version\": " + JsonString(torvel::Version) +
-           "," + end + "  \"settings\": " + SettingsObject(calc, lineEnd) + "," + end +
-           "  \"results\": " + ResultsArray(list, lineEnd) + end + "}" + end;
+    return "{" + end + "  \"program\": \"torvel-scan\"," + end + "  \"version\": " + JsonString(version) + "," +
+           end + "  \"settings\": " + SettingsObject(settings, lineEnd) + "," + end +
+           "  \"results\": " + ResultsArray(rows, lineEnd) + end + "}" + end;
 }
