@@ -102,12 +102,16 @@ void THelpViewer::ForgetFile() {
   FFile.Close();
   ClearContents();
   setWindowTitle(FTitle = FDefaultTitle);
+  ShowLoadingPage();
+}
+
+void THelpViewer::ShowLoadingPage() {
   ShowMessage(tr("Loading…"), tr("Reading the help file \"%1\".").arg(QDir::toNativeSeparators(FHelpFile)));
 }
 
 // The title says it too, for whoever sees only the window's title.
 void THelpViewer::ShowLoading() {
-  ShowMessage(tr("Loading…"), tr("Reading the help file \"%1\".").arg(QDir::toNativeSeparators(FHelpFile)));
+  ShowLoadingPage();
   setWindowTitle(tr("Loading… - %1").arg(FTitle));
   Present();
 }

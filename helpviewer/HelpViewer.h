@@ -82,6 +82,7 @@ private:
   void Request(TRequest request, int context);
   void ReadingDone(const std::shared_ptr<THelpReading>& reading);
   void ShowLoading();
+  void ShowLoadingPage();
   void ForgetFile();
   void Answer();
   void AnswerContext();
