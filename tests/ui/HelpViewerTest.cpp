@@ -461,6 +461,7 @@ private slots:
     if (wall > 0) SetHelpReaderWallTime(wall);
     viewer.ShowContext(100);
     QVERIFY(!Shows(viewer));
+    SetHelpReaderWallTime(HelpReader::WallMilliseconds);
     QCOMPARE(viewer.Message(), QStringLiteral("The help file \"%1\" could not be opened: %2").arg(path, why));
     QCOMPARE(viewer.findChild<QTreeWidget*>(QStringLiteral("treeContents"))->topLevelItemCount(), 0);
     viewer.ShowContext(100);
