@@ -61,6 +61,7 @@ bool THelpChmFile::Accept(const QString& path, THelpReadResult result) {
   }
   FDamaged.reset();
   Load(path, std::move(result.Files));
+  FIdentity = result.Identity;
   return true;
 }
 
@@ -97,6 +98,7 @@ void THelpChmFile::IndexTails() {
 void THelpChmFile::Close() {
   FOpen = false;
   FError = THelpReadStatus::Ok;
+  FIdentity = {};
   FFiles.clear();
   FTails.clear();
   FContentsFile.clear();

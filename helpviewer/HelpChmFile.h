@@ -23,8 +23,10 @@ public:
   bool Open(const QString& path);
   // Takes the outcome of reading `path` as Open() does.
   bool Accept(const QString& path, THelpReadResult result);
-  // The version of `path` found damaged last time, which is not worth
-  // reading again; nothing when that is not known.
+  // The version of `path` the reader found damaged last time, which is not
+  // worth reading again; nothing when that is not known. A reading that
+  // timed out or whose reader ended early is no verdict on the file, and
+  // is not remembered.
   std::optional<THelpFileIdentity> KnownDamaged(const QString& path) const;
   // Takes the files a reader handed back (internal path, bytes) as the
   // open help file at `path`.
@@ -33,6 +35,10 @@ public:
   bool IsOpen() const { return FOpen; }
   QString FilePath() const { return FPath; }
   THelpReadStatus Error() const { return FError; }
+  // The version of the file that was read (after Open() or Accept()); a
+  // file whose version on disk differs has been replaced, changed or
+  // removed since.
+  THelpFileIdentity Identity() const { return FIdentity; }
 
   // The program that reads help files; by default the one beside the
   // running executable.
@@ -100,6 +106,7 @@ private:
   QHash<QString, std::pair<QString, QByteArray>> FFiles;
   std::vector<TTailNode> FTails;
   std::optional<THelpFileIdentity> FDamaged;
+  THelpFileIdentity FIdentity;
   QString FContentsFile;
   QString FDefaultTopic;
   QString FTitle;

@@ -1,5 +1,5 @@
 // One reading of a help file, run on a thread of its own so that the
-// window goes on answering while it waits (up to a few seconds for a
+// window goes on answering while it waits (up to some seconds for a
 // damaged file): the reader process is run, its files taken in and indexed
 // and the table of contents parsed there. The result comes back on the
 // thread that made the job, through Finished().

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -81,48 +82,70 @@ pid_t StartReader(int reader, int input, int output, int errors) {
   _exit(127);
 }
 
-enum class TDrained { Whole, TooMuch, TimeUp, Cancelled };
+std::atomic<int>& WallTime() {
+  static std::atomic<int> milliseconds{HelpReader::WallMilliseconds};
+  return milliseconds;
+}
+
+// True when the reader has been stopped (a stop signal from someone else):
+// it would not go on before its time is up, so it is not waited for.
+bool Stopped(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, id_t(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid &&
+         info.si_code == CLD_STOPPED;
+}
+
+enum class TDrained { Whole, TooMuch, TimeUp, Stopped, Failed, Cancelled };
 
 // Collects the reader's output until it closes it (or has ended and left
 // nothing more to read: a process it left behind may hold the pipe open),
-// the output grows past what a valid answer can hold, the time is up or
-// `cancel` becomes readable.
-TDrained Drain(int pipe, int ended, int cancel, const QElapsedTimer& clock, QByteArray* output) {
+// the output grows past what a valid answer can hold, the time is up, the
+// reader is stopped or `cancel` becomes readable.
+TDrained Drain(pid_t pid, int pipe, int ended, int cancel, qint64 wall, const QElapsedTimer& clock,
+               QByteArray* output) {
   constexpr qsizetype limit = qsizetype(HelpReader::MaxTotalSize) +
                               qsizetype(HelpReader::MaxFiles) * (HelpReader::MaxPathLength + 8) + 64;
+  // How often a reader that writes nothing is looked at for being stopped.
+  constexpr qint64 lookEvery = 100;
   char buffer[65536];
   bool readerEnded = false;
   for (;;) {
-    const qint64 left = HelpReader::WallMilliseconds - clock.elapsed();
+    const qint64 left = wall - clock.elapsed();
     if (left <= 0) return TDrained::TimeUp;
     pollfd p[3] = {{pipe, POLLIN, 0}, {cancel, POLLIN, 0}, {readerEnded ? -1 : ended, POLLIN, 0}};
-    const int ready = poll(p, 3, readerEnded ? 0 : int(left));
+    const int ready = poll(p, 3, readerEnded ? 0 : int(std::min(left, lookEvery)));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return TDrained::TimeUp;
+    if (ready < 0) return TDrained::Failed;
     if (p[1].revents != 0) return TDrained::Cancelled;
     if (p[2].revents != 0) readerEnded = true;
     if (p[0].revents == 0) {
       if (ready == 0 && readerEnded) return TDrained::Whole;
+      if (ready == 0 && Stopped(pid)) return TDrained::Stopped;
       continue;
     }
     const ssize_t n = read(pipe, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0 ? TDrained::Whole : TDrained::TimeUp;
+    if (n <= 0) return n == 0 ? TDrained::Whole : TDrained::Failed;
     if (output->size() + n > limit) return TDrained::TooMuch;
     output->append(buffer, n);
   }
 }
 
+struct TEnd {
+  int Status = -1;         // the wait status, or -1 when it cannot be had
+  bool Overstayed = false; // killed because its time was up
+};
+
 // Waits (until the deadline) for the reader to end, killing its whole
 // process group first when `kill` is set or it overstays; then kills
-// whatever it left behind in its group and reaps it. Its exit status, or
-// -1 when it was killed or ended by a signal.
-int Finish(pid_t pid, int ended, bool kill, const QElapsedTimer& clock) {
+// whatever it left behind in its group and reaps it.
+TEnd Finish(pid_t pid, int ended, bool kill, qint64 wall, const QElapsedTimer& clock) {
   const auto killGroup = [pid] {
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL); // should the group not have been made
   };
   if (kill) killGroup();
+  TEnd end;
   siginfo_t info{};
   for (;;) {
     // WNOWAIT leaves it a zombie, so its pid (the group's id) cannot be
@@ -130,9 +153,12 @@ int Finish(pid_t pid, int ended, bool kill, const QElapsedTimer& clock) {
     info.si_pid = 0;
     const int waited = waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | WNOHANG);
     if (waited == 0 && info.si_pid == pid) break;
-    if (waited != 0 && errno != EINTR) return -1;
-    const qint64 left = HelpReader::WallMilliseconds - clock.elapsed();
-    if (left <= 0) killGroup();
+    if (waited != 0 && errno != EINTR) return end;
+    const qint64 left = wall - clock.elapsed();
+    if (left <= 0 && !end.Overstayed) {
+      killGroup();
+      end.Overstayed = !kill;
+    }
     pollfd p{ended, POLLIN, 0};
     if (ended >= 0) poll(&p, 1, int(std::clamp<qint64>(left, 1, 100)));
     else usleep(10000);
@@ -141,7 +167,34 @@ int Finish(pid_t pid, int ended, bool kill, const QElapsedTimer& clock) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  end.Status = status;
+  return end;
+}
+
+// What the reader's end says of the file. Only its own exit statuses for a
+// file it could not read are a verdict on the file.
+THelpReadStatus Verdict(TDrained drained, const TEnd& end) {
+  switch (drained) {
+  case TDrained::Cancelled: return THelpReadStatus::Cancelled;
+  case TDrained::TimeUp: return THelpReadStatus::TimedOut;
+  case TDrained::Stopped:
+  case TDrained::Failed: return THelpReadStatus::ReaderEnded;
+  case TDrained::TooMuch: return THelpReadStatus::Malformed;
+  case TDrained::Whole: break;
+  }
+  if (end.Overstayed) return THelpReadStatus::TimedOut;
+  if (end.Status < 0 || !WIFEXITED(end.Status)) return THelpReadStatus::ReaderEnded;
+  switch (WEXITSTATUS(end.Status)) {
+  case HelpReader::Ok: return THelpReadStatus::Ok; // once its answer is checked
+  case HelpReader::NotHelpFile:
+  case HelpReader::TooLarge:
+  case HelpReader::Unreadable: return THelpReadStatus::Damaged;
+  case HelpReader::NotRegular: return THelpReadStatus::NotRegular;
+  case HelpReader::Usage:
+  case HelpReader::Unconfined:
+  case 127: return THelpReadStatus::NoReader; // could not be run at all
+  default: return THelpReadStatus::ReaderEnded;
+  }
 }
 
 } // namespace
@@ -205,6 +258,7 @@ THelpReadResult ReadHelpFile(const QString& helpFile, const QString& reader,
     return result;
   }
   TFd errorsRead(errors[0]), errorsWrite(errors[1]);
+  const qint64 wall = HelpReaderWallTime();
   QElapsedTimer clock;
   clock.start();
   const pid_t pid = StartReader(program.Fd, input.Fd, writeEnd.Fd, errorsWrite.Fd);
@@ -219,18 +273,25 @@ THelpReadResult ReadHelpFile(const QString& helpFile, const QString& reader,
   // kernels before 5.3: then only the pipe and the clock are watched).
   TFd ended(int(syscall(SYS_pidfd_open, pid, 0)));
   QByteArray output;
-  const TDrained drained = Drain(readEnd.Fd, ended.Fd, cancel, clock, &output);
+  const TDrained drained = Drain(pid, readEnd.Fd, ended.Fd, cancel, wall, clock, &output);
   readEnd.Reset();
-  const int status = Finish(pid, ended.Fd, drained != TDrained::Whole, clock);
-  if (drained == TDrained::Cancelled) result.Status = THelpReadStatus::Cancelled;
-  else if (status == 127) result.Status = THelpReadStatus::NoReader;
-  else if (status == HelpReader::Ok && drained == TDrained::Whole) {
-    if (auto files = ParseHelpReaderOutput(output)) {
-      result.Status = THelpReadStatus::Ok;
-      result.Files = std::move(*files);
-    }
+  result.Status = Verdict(drained, Finish(pid, ended.Fd, drained != TDrained::Whole, wall, clock));
+  if (result.Status == THelpReadStatus::Ok) {
+    if (auto files = ParseHelpReaderOutput(output)) result.Files = std::move(*files);
+    else result.Status = THelpReadStatus::Malformed;
   }
   return result;
 }
+
+std::optional<THelpFileIdentity> HelpFileIdentity(const QString& path) {
+  TFd file(OpenLongPath(path, O_PATH | O_CLOEXEC));
+  struct stat st {};
+  if (file.Fd < 0 || fstat(file.Fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return IdentityOf(st);
+}
+
+void SetHelpReaderWallTime(int milliseconds) { WallTime() = milliseconds; }
+
+int HelpReaderWallTime() { return WallTime(); }
 
 QString DefaultHelpReader() { return ExecutableDirectory() + QStringLiteral("/TorvelHelpReader"); }

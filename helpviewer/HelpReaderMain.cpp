@@ -3,11 +3,14 @@
 // reads, so a damaged file can make it divide by zero, follow a null
 // pointer, loop for ever or allocate without end. Here that costs only this
 // small process, which runs under a processor-time and memory limit; the
-// viewer sees it fail and says the file is damaged. Before chmlib sees a
-// byte, the process confines itself (HelpReaderConfine.h): from then on it
-// can read the file it was handed, write its answer and end, and nothing
-// else, so even a fault that took over chmlib could open no file, reach no
-// network and start no process. The viewer starts it with an empty
+// viewer sees it end early and says so. Only its exit statuses for a file
+// it cannot read (HelpReaderProtocol.h) are its word that the file is
+// damaged, which the viewer keeps until the file changes; a reader that
+// crashed or ran out of time is no verdict, and the next request reads the
+// file again. Before chmlib sees a byte, the process confines itself
+// (HelpReaderConfine.h): from then on it can read the file it was handed,
+// write its answer and end, and nothing else, so even a fault that took
+// over chmlib could open no file, reach no network and start no process. The viewer starts it with an empty
 // environment, in a process group of its own that it kills as a whole.
 //
 //   TorvelHelpReader < TorvelAngleHelp.chm > files

@@ -31,10 +31,14 @@ inline constexpr char InputName[] = "<help file on standard input>";
 extern int InputCopy;
 
 // Limits of the reader process: processor time (seconds) and address space.
-inline constexpr unsigned CpuSeconds = 1;
+// A valid help file within the limits above needs at most 0.7 s of
+// processor time and 4.1 s from start to end on a busy 2-core machine (see
+// the README); the limits leave room beyond that, so that only a reader in
+// trouble meets them.
+inline constexpr unsigned CpuSeconds = 4;
 inline constexpr std::uint64_t AddressSpace = 512u << 20;
 // How long the viewer waits for the reader at most (milliseconds).
-inline constexpr int WallMilliseconds = 4000;
+inline constexpr int WallMilliseconds = 15000;
 
 enum ExitStatus : int {
   Ok = 0,

@@ -76,11 +76,14 @@ bool THelpViewer::ShowHelpFor(const QWidget* focused) {
 void THelpViewer::ShowContents() { Request(TRequest::Contents, 0); }
 
 // The newest request is the one answered; the file is read first when it
-// is not open, on the reader's own thread.
+// is not open, on the reader's own thread. An open file is first checked
+// to be still the version that was read: one replaced, changed, cut short
+// or removed since is read again (or its loss reported).
 void THelpViewer::Request(TRequest request, int context) {
   FRequest = request;
   FContext = context;
   FAnswerPending = true;
+  if (FFile.IsOpen() && HelpFileIdentity(FHelpFile) != FFile.Identity()) ForgetFile();
   if (FFile.IsOpen()) {
     Answer();
     return;
@@ -92,9 +95,23 @@ void THelpViewer::Request(TRequest request, int context) {
   else FLoadingDelay.start();
 }
 
+// Lets go of a file whose version on disk is no longer the one read. The
+// page shown goes too, so that a topic of the same name is shown afresh
+// from the file read next.
+void THelpViewer::ForgetFile() {
+  FFile.Close();
+  ClearContents();
+  setWindowTitle(FTitle = FDefaultTitle);
+  ShowLoadingPage();
+}
+
+void THelpViewer::ShowLoadingPage() {
+  ShowMessage(tr("Loading…"), tr("Reading the help file \"%1\".").arg(QDir::toNativeSeparators(FHelpFile)));
+}
+
 // The title says it too, for whoever sees only the window's title.
 void THelpViewer::ShowLoading() {
-  ShowMessage(tr("Loading…"), tr("Reading the help file \"%1\".").arg(QDir::toNativeSeparators(FHelpFile)));
+  ShowLoadingPage();
   setWindowTitle(tr("Loading… - %1").arg(FTitle));
   Present();
 }
@@ -163,8 +180,12 @@ void THelpViewer::ShowMessage(const QString& heading, const QString& text) {
   FollowTopic(QUrl());
 }
 
+// Says why the file could not be opened, in one or two sentences. A read
+// that took too long or whose reader ended early says nothing about the
+// file, and the next request reads it again: the message says so.
 QString THelpViewer::OpenErrorText() const {
   QString why;
+  bool again = false;
   switch (FFile.Error()) {
   case THelpReadStatus::Missing: why = tr("it is missing"); break;
   case THelpReadStatus::NotRegular: why = tr("it is not a regular file"); break;
@@ -173,11 +194,22 @@ QString THelpViewer::OpenErrorText() const {
     why = tr("the help reader \"%1\" could not be started")
               .arg(QDir::toNativeSeparators(THelpChmFile::ReaderProgram()));
     break;
+  case THelpReadStatus::TimedOut:
+    why = tr("reading it took too long (the computer may be busy)");
+    again = true;
+    break;
+  case THelpReadStatus::ReaderEnded:
+    why = tr("the help reader stopped before it had finished");
+    again = true;
+    break;
   case THelpReadStatus::Ok:
   case THelpReadStatus::Cancelled:
+  case THelpReadStatus::Malformed:
   case THelpReadStatus::Damaged: why = tr("it is damaged or not a compiled help file"); break;
   }
-  return tr("The help file \"%1\" could not be opened: %2.").arg(QDir::toNativeSeparators(FHelpFile), why);
+  const QString text =
+      tr("The help file \"%1\" could not be opened: %2.").arg(QDir::toNativeSeparators(FHelpFile), why);
+  return again ? text + u' ' + tr("Press F1 or \"Help\" again to try once more.") : text;
 }
 
 QString THelpViewer::CurrentTopic() const { return FUi->browserTopic->CurrentTopic(); }

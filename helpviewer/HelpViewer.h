@@ -41,8 +41,10 @@ public:
 
   // The help file to read. It is opened on the next request (and again on
   // later requests while it cannot be opened), so a file that appears later
-  // is still found; a file found damaged is read again only once it has
-  // changed.
+  // is still found; a file the reader found damaged is read again only once
+  // it has changed, one whose reading took too long or whose reader ended
+  // early at the next request. An open file is read again at the next
+  // request once it has been replaced, changed, cut short or removed.
   void SetHelpFile(const QString& path);
   QString HelpFile() const { return FHelpFile; }
 
@@ -80,6 +82,8 @@ private:
   void Request(TRequest request, int context);
   void ReadingDone(const std::shared_ptr<THelpReading>& reading);
   void ShowLoading();
+  void ShowLoadingPage();
+  void ForgetFile();
   void Answer();
   void AnswerContext();
   void AnswerContents();

@@ -36,8 +36,9 @@ MAIN_TITLE='Torvel Chain Calculator'
 RESULTS_TITLE='Torvel Chain Angle Output'
 LIMIT_KB=$((600 * 1024))
 ANSWER_MS=2000
-# How long reading a help file may take: the reader gives up after 4 s, the
-# rest takes well under a second, or some seconds in the sanitizer build.
+# How long reading a help file may take: the reader is given up on after
+# 15 s (a file it loops on ends it sooner, at its 4 s of processor time),
+# the rest takes well under a second, or some seconds in the sanitizer build.
 READ_MS=30000
 
 step=0

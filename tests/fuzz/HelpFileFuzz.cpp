@@ -155,8 +155,11 @@ void ThroughReader(const uint8_t* data, size_t size) {
   if (file.Open(TempFile())) {
     CheckOpenFile(file);
     LayOutTopics(file);
-  } else if (file.Error() != THelpReadStatus::Damaged) {
-    Fail("a regular file that fails to open must be damaged", QString::number(int(file.Error())));
+  } else if (const THelpReadStatus why = file.Error();
+             why != THelpReadStatus::Damaged && why != THelpReadStatus::Malformed &&
+             why != THelpReadStatus::ReaderEnded && why != THelpReadStatus::TimedOut) {
+    // A damaged file may also crash the reader or keep it busy past its limits.
+    Fail("a regular file that fails to open must be damaged", QString::number(int(why)));
   }
 }
 

@@ -54,24 +54,64 @@ struct TRawFile {
     return Entries.back().Offset;
   }
 
-  std::string Serialize() const {
-    std::string listing;
+  // The listing chunks: as many as the entries need, each linked to the
+  // next (the last to ListingNext); with the first name of each.
+  std::vector<std::pair<std::string, std::string>> Listings() const {
+    std::vector<std::string> lists(1), firsts(1);
+    std::vector<std::uint32_t> counts(1, 0);
     for (const TEntry& e : Entries) {
-      EncInt(listing, e.Name.size());
-      listing += e.Name;
-      EncInt(listing, std::uint64_t(e.Section));
-      EncInt(listing, e.Offset);
-      EncInt(listing, e.Length);
+      std::string entry;
+      EncInt(entry, e.Name.size());
+      entry += e.Name;
+      EncInt(entry, std::uint64_t(e.Section));
+      EncInt(entry, e.Offset);
+      EncInt(entry, e.Length);
+      if (lists.back().size() + entry.size() > kChunk - 0x14 - 2 && counts.back() > 0) {
+        lists.emplace_back();
+        firsts.emplace_back();
+        counts.push_back(0);
+      }
+      if (counts.back() == 0) firsts.back() = e.Name;
+      lists.back() += entry;
+      ++counts.back();
     }
-    std::string pmgl = "PMGL";
-    U32(pmgl, std::uint32_t(kChunk - 0x14 - listing.size()));
-    U32(pmgl, 0);
-    U32(pmgl, 0xFFFFFFFF);
-    U32(pmgl, std::uint32_t(ListingNext));
-    pmgl += listing;
-    pmgl.resize(kChunk - 2, '\0');
-    U16(pmgl, std::uint32_t(Entries.size()));
-    std::string chunks = pmgl;
+    std::vector<std::pair<std::string, std::string>> chunks;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      std::string pmgl = "PMGL";
+      U32(pmgl, std::uint32_t(kChunk - 0x14 - lists[i].size()));
+      U32(pmgl, 0);
+      U32(pmgl, i == 0 ? 0xFFFFFFFF : std::uint32_t(i - 1));
+      U32(pmgl, i + 1 < lists.size() ? std::uint32_t(i + 1) : std::uint32_t(ListingNext));
+      pmgl += lists[i];
+      pmgl.resize(kChunk - 2, '\0');
+      U16(pmgl, counts[i]);
+      chunks.emplace_back(std::move(pmgl), firsts[i]);
+    }
+    return chunks;
+  }
+
+  // An index chunk over several listing chunks: the first name of each.
+  static std::string IndexOver(const std::vector<std::pair<std::string, std::string>>& listings) {
+    std::string entries;
+    for (std::size_t i = 0; i < listings.size(); ++i) {
+      EncInt(entries, listings[i].second.size());
+      entries += listings[i].second;
+      EncInt(entries, i);
+    }
+    std::string pmgi = "PMGI";
+    U32(pmgi, std::uint32_t(kChunk - 8 - entries.size()));
+    pmgi += entries;
+    pmgi.resize(kChunk - 2, '\0');
+    U16(pmgi, std::uint32_t(listings.size()));
+    return pmgi;
+  }
+
+  std::string Serialize() const {
+    const auto listings = Listings();
+    const std::uint32_t count = std::uint32_t(listings.size());
+    std::string chunks;
+    for (const auto& [chunk, first] : listings) chunks += chunk;
+    const bool indexed = IndexToItself || count > 1;
     if (IndexToItself) {
       std::string entry;
       EncInt(entry, 1);
@@ -83,6 +123,8 @@ struct TRawFile {
       pmgi.resize(kChunk - 2, '\0');
       U16(pmgi, 1);
       chunks += pmgi;
+    } else if (count > 1) {
+      chunks += IndexOver(listings);
     }
     std::string itsp = "ITSP";
     U32(itsp, 1);
@@ -90,12 +132,12 @@ struct TRawFile {
     U32(itsp, 0x0A);
     U32(itsp, kChunk);
     U32(itsp, 2);
-    U32(itsp, IndexToItself ? 2 : 1);          // index depth
-    U32(itsp, IndexToItself ? 1 : 0xFFFFFFFF); // index root
-    U32(itsp, 0);
-    U32(itsp, 0);
+    U32(itsp, indexed ? 2 : 1);                // index depth
+    U32(itsp, indexed ? count : 0xFFFFFFFF);   // index root: the chunk after the listings
+    U32(itsp, 0);                              // first listing chunk
+    U32(itsp, count - 1);                      // last listing chunk
     U32(itsp, 0xFFFFFFFF);
-    U32(itsp, IndexToItself ? 2 : 1);
+    U32(itsp, indexed ? count + 1 : count);    // chunks in all
     U32(itsp, 0x409);
     itsp.append(16, '\x6A');
     U32(itsp, 0x54);
@@ -515,6 +557,31 @@ std::string EveryScript() {
 std::string SoundFile() {
   return Compiled(Page("Sound Topic", "<p>A sound topic.</p>"), Contents("<ul>" + Item("Topic", "topic.html") + "</ul>"),
                   "topic.html", "Sound Help");
+}
+
+std::string LargeFile(int topics, std::size_t topicBytes, const std::string& title) {
+  auto name = [](int i) {
+    std::string digits = std::to_string(i);
+    return "t/" + std::string(digits.size() < 5 ? 5 - digits.size() : 0, '0') + digits + ".htm";
+  };
+  TRawFile file;
+  const auto [ivb, strings] = ChmWriter::MakeContextMap(EveryField(name(0)));
+  // In the order of their names, capitals and small letters alike.
+  file.Add("/", "");
+  file.Add("/#IVB", ivb);
+  file.Add("/#STRINGS", strings);
+  file.Add("/#SYSTEM", ChmWriter::MakeSystemFile("toc.hhc", name(0), title, 0x409));
+  const std::string words = "The chain turns once more and the torvels meet again. ";
+  for (int i = 0; i < topics; ++i) {
+    const std::string head = "<html><head><title>Topic " + std::to_string(i) + "</title></head><body><p>";
+    const std::string tail = "</p></body></html>";
+    std::string text;
+    while (head.size() + text.size() + tail.size() < topicBytes) text += words;
+    text.resize(topicBytes > head.size() + tail.size() ? topicBytes - head.size() - tail.size() : 0);
+    file.Add("/" + name(i), head + text + tail);
+  }
+  file.Add("/toc.hhc", Contents("<ul>" + Item("First topic", name(0)) + Item("Last topic", name(topics - 1)) + "</ul>"));
+  return file.Serialize();
 }
 
 std::vector<TCase> Cases() {

@@ -37,4 +37,12 @@ std::vector<TCase> HostileCases(const std::string& localFolder);
 // base of some cases.
 std::string SoundFile();
 
+// A sound help file of `topics` topics of `topicBytes` bytes each (and the
+// contents, context map and system file), with a directory of as many
+// listing chunks as that takes under one index chunk. Every field's context
+// maps to the first topic. With 19,990 topics it has nearly as many files
+// as the help reader hands back; with 19,990 of 3,356 bytes, nearly as many
+// bytes too.
+std::string LargeFile(int topics, std::size_t topicBytes, const std::string& title = "Large Help");
+
 } // namespace DamagedHelp

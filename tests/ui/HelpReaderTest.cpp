@@ -1,10 +1,14 @@
 // How the help reader process is contained: what its system-call filter
 // forbids and allows, and how the viewer starts it (empty environment, a
 // process group of its own) and ends it (the whole group killed, also what
-// it left behind; at once when the viewer gives up on it).
+// it left behind; at once when the viewer gives up on it); what the way it
+// ends says of the file; and that help files as large as it reads are
+// read whole.
 #include "HelpReadJob.h"
 #include "HelpReader.h"
 #include "HelpReaderConfine.h"
+#include "HelpReaderProtocol.h"
+#include "DamagedHelp.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +27,7 @@
 namespace {
 
 const QString FakeReader = QStringLiteral(TORVEL_FAKE_HELP_READER);
+const QString RealReader = QStringLiteral(TORVEL_HELP_READER);
 
 // What a confined process tries, and whether it survives it.
 enum class TTry { ReadInput, WriteOutput, Allocate, OpenFile, Socket, Fork, Execute, ExecutableMemory,
@@ -84,6 +89,8 @@ char ProcessState(pid_t pid) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(THelpReadStatus)
+
 class THelpReaderTest : public QObject {
   Q_OBJECT
 
@@ -93,6 +100,13 @@ class THelpReaderTest : public QObject {
     const QString path = FDir.filePath(QString::fromLatin1(command));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(command) + '\n');
+    return path;
+  }
+  QString Written(const QString& name, const std::string& bytes) {
+    const QString path = FDir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+      return {};
     return path;
   }
   static QByteArray FileOf(const THelpReadResult& result, const QString& name) {
@@ -152,6 +166,69 @@ private slots:
     const pid_t child = pid_t(FileOf(result, QStringLiteral("/child")).toLongLong());
     QVERIFY(child > 1);
     QTRY_VERIFY_WITH_TIMEOUT(ProcessState(child) == 0 || ProcessState(child) == 'Z', 5000);
+  }
+
+  // Only the reader's own word makes a file damaged; a reader that did not
+  // finish in time, or ended some other way, says nothing of the file.
+  void readerEndsAreToldApart_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("wall"); // milliseconds, 0 for the usual time
+    QTest::addColumn<THelpReadStatus>("status");
+    using S = THelpReadStatus;
+    QTest::newRow("not finished in time") << "hang" << 300 << S::TimedOut;
+    QTest::newRow("output closed, not ended in time") << "quiet-hang" << 300 << S::TimedOut;
+    QTest::newRow("stopped by someone else") << "stop" << 0 << S::ReaderEnded;
+    QTest::newRow("crashed") << "crash" << 0 << S::ReaderEnded;
+    QTest::newRow("out of processor time") << "cpu-limit" << 0 << S::ReaderEnded;
+    QTest::newRow("killed") << "killed" << 0 << S::ReaderEnded;
+    QTest::newRow("could not write its answer") << "exit 6" << 0 << S::ReaderEnded;
+    QTest::newRow("an exit status it never gives") << "exit 42" << 0 << S::ReaderEnded;
+    QTest::newRow("says: no help file") << "exit 2" << 0 << S::Damaged;
+    QTest::newRow("says: more than the limits") << "exit 4" << 0 << S::Damaged;
+    QTest::newRow("says: a file inside cannot be read") << "exit 5" << 0 << S::Damaged;
+    QTest::newRow("cannot confine itself") << "exit 7" << 0 << S::NoReader;
+    QTest::newRow("half an answer, status 0") << "half" << 0 << S::Malformed;
+  }
+  void readerEndsAreToldApart() {
+    QFETCH(QString, command);
+    QFETCH(int, wall);
+    QFETCH(THelpReadStatus, status);
+    if (wall > 0) SetHelpReaderWallTime(wall);
+    const THelpReadResult result = ReadHelpFile(Command(qPrintable(command)), FakeReader);
+    SetHelpReaderWallTime(HelpReader::WallMilliseconds);
+    QCOMPARE(result.Status, status);
+    QVERIFY(result.Files.empty());
+  }
+
+  // Sound help files with as many files and bytes as the reader hands back
+  // are read whole; one topic more than it hands back is its verdict.
+  void filesWithinTheLimitsAreReadWhole_data() {
+    QTest::addColumn<int>("topics");
+    QTest::addColumn<int>("topicBytes");
+    QTest::addColumn<THelpReadStatus>("status");
+    // Besides the topics: the contents, the system file and the context
+    // map's two files.
+    constexpr int others = 4;
+    const int most = int(HelpReader::MaxFiles) - others;
+    const int widest = int((HelpReader::MaxTotalSize - 64 * 1024) / std::uint64_t(most));
+    QTest::newRow("as many files as handed back") << most << 200 << THelpReadStatus::Ok;
+    QTest::newRow("as many files and bytes as handed back") << most << widest << THelpReadStatus::Ok;
+    QTest::newRow("one file more") << most + 1 << 200 << THelpReadStatus::Damaged;
+  }
+  void filesWithinTheLimitsAreReadWhole() {
+    QFETCH(int, topics);
+    QFETCH(int, topicBytes);
+    QFETCH(THelpReadStatus, status);
+    const QString path = Written(QStringLiteral("large.chm"), DamagedHelp::LargeFile(topics, std::size_t(topicBytes)));
+    QVERIFY(!path.isEmpty());
+    const THelpReadResult result = ReadHelpFile(path, RealReader);
+    QFile::remove(path);
+    QCOMPARE(result.Status, status);
+    if (status != THelpReadStatus::Ok) return;
+    QCOMPARE(qsizetype(result.Files.size()), qsizetype(topics + 4));
+    QCOMPARE(FileOf(result, QStringLiteral("/t/00000.htm")).size(), qsizetype(topicBytes));
+    const QString last = QStringLiteral("/t/%1.htm").arg(topics - 1, 5, 10, QLatin1Char('0'));
+    QCOMPARE(FileOf(result, last).size(), qsizetype(topicBytes));
   }
 
   // A reading given up on (the viewer closed, another file chosen) stops

@@ -32,6 +32,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,6 +171,7 @@ class THelpViewerTest : public QObject {
   QString FFixture;
   QString FLongNames;
   QString FNotHelp;
+  QString FReplacement;
   QTimer FModalWatch;
   QString FModalSeen;
 
@@ -226,6 +228,18 @@ private slots:
     FFixture = FDir.filePath(QStringLiteral("fixture.chm"));
     archive.WriteTo(FFixture.toStdString());
 
+    // Another help file whose context 100 opens a topic of another title.
+    ChmWriter::TChmArchive other;
+    other.AddFile("/index.htm", Page("Replacement Home", "<p>the new file</p>"));
+    other.AddFile("/toc.hhc", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"New\">"
+                              "<param name=\"Local\" value=\"index.htm\"></object></ul>");
+    other.AddFile("/#SYSTEM", ChmWriter::MakeSystemFile("toc.hhc", "index.htm", "Replacement Help", 0x409));
+    const auto [otherIvb, otherStrings] = ChmWriter::MakeContextMap({{100, "index.htm"}});
+    other.AddFile("/#IVB", otherIvb);
+    other.AddFile("/#STRINGS", otherStrings);
+    FReplacement = FDir.filePath(QStringLiteral("replacement.chm"));
+    other.WriteTo(FReplacement.toStdString());
+
     // Contents whose second entry is longer than any pane is wide.
     ChmWriter::TChmArchive longNames;
     longNames.AddFile("/a.htm", Page("A", "<p>a</p>"));
@@ -263,12 +277,32 @@ private slots:
 
   QString Damaged(const char* name) const { return FDir.filePath(QStringLiteral("damaged/%1.chm").arg(name)); }
 
+  // A fresh copy of the fixture, read by the scripted stand-in reader: its
+  // runs do the `commands` in turn, and then read the file.
+  QString Scripted(const QStringList& commands) {
+    const QString path = FDir.filePath(QStringLiteral("scripted.chm"));
+    QFile::remove(path);
+    if (!QFile::copy(FFixture, path)) return {};
+    QFile script(path + QStringLiteral(".script"));
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    script.write((commands.join(u'\n') + u'\n').toUtf8());
+    THelpChmFile::SetReaderProgram(QStringLiteral(TORVEL_FAKE_HELP_READER));
+    return path;
+  }
+  static QStringList ScriptLeft(const QString& path) {
+    QFile script(path + QStringLiteral(".script"));
+    if (!script.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(script.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  }
+
   // A modal dialog would stop the test; close it and fail instead.
   void init() {
     FModalSeen.clear();
     FModalWatch.start();
   }
   void cleanup() {
+    THelpChmFile::SetReaderProgram(QStringLiteral(TORVEL_HELP_READER));
+    SetHelpReaderWallTime(HelpReader::WallMilliseconds);
     FModalWatch.stop();
     QVERIFY2(FModalSeen.isEmpty(), qPrintable(QStringLiteral("unexpected modal window: ") + FModalSeen));
   }
@@ -350,41 +384,179 @@ private slots:
 
   // Help files whose container is broken in a way that once crashed, hung
   // or exhausted the CHM library: the viewer says so in one line, naming
-  // the file, and goes on working with a sound file.
+  // the file, and goes on working with a sound file. Where the reader
+  // itself finds the file damaged, that is what the window says; where the
+  // library crashes or loops in the reader, the window says the reader
+  // stopped (or, on a busy machine, took too long), and asked again reads
+  // the file again, with the same answer.
   void damagedFileIsSaidPlainly_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("why");
-    const QString damaged = QStringLiteral("it is damaged or not a compiled help file");
-    QTest::newRow("LZX window size 0 (divide by zero)") << "lzx-window-size-0" << damaged;
-    QTest::newRow("LZX reset block length 0 (divide by zero)") << "lzx-reset-block-length-0" << damaged;
-    QTest::newRow("LZX no windows per reset (divide by zero)") << "lzx-no-windows-per-reset" << damaged;
-    QTest::newRow("LZX 4 MB window (null pointer)") << "lzx-4mb-window" << damaged;
-    QTest::newRow("index chunk points to itself (endless loop)") << "index-chunk-points-to-itself" << damaged;
+    QTest::addColumn<QStringList>("whys"); // any of these
+    const QStringList damaged{QStringLiteral("it is damaged or not a compiled help file.")};
+    const QString again = QStringLiteral(" Press F1 or \"Help\" again to try once more.");
+    const QString stopped = QStringLiteral("the help reader stopped before it had finished.") + again;
+    const QString slow = QStringLiteral("reading it took too long (the computer may be busy).") + again;
+    QTest::newRow("LZX window size 0 (divide by zero)") << "lzx-window-size-0" << QStringList{stopped};
+    QTest::newRow("LZX reset block length 0 (divide by zero)") << "lzx-reset-block-length-0" << QStringList{stopped};
+    QTest::newRow("LZX no windows per reset (divide by zero)") << "lzx-no-windows-per-reset" << QStringList{stopped};
+    QTest::newRow("LZX 4 MB window (null pointer)") << "lzx-4mb-window" << QStringList{stopped};
+    QTest::newRow("index chunk points to itself (endless loop)")
+        << "index-chunk-points-to-itself" << QStringList{stopped, slow};
     QTest::newRow("listing chunk next is itself (endless list)") << "listing-chunk-next-is-itself" << damaged;
     QTest::newRow("cut in half") << "truncated" << damaged;
     QTest::newRow("header only") << "header-only" << damaged;
     QTest::newRow("empty") << "empty" << damaged;
-    QTest::newRow("named pipe (would block)") << "pipe" << QStringLiteral("it is not a regular file");
-    QTest::newRow("folder") << "folder" << QStringLiteral("it is not a regular file");
-    QTest::newRow("missing") << "none" << QStringLiteral("it is missing");
+    QTest::newRow("named pipe (would block)") << "pipe" << QStringList{QStringLiteral("it is not a regular file.")};
+    QTest::newRow("folder") << "folder" << QStringList{QStringLiteral("it is not a regular file.")};
+    QTest::newRow("missing") << "none" << QStringList{QStringLiteral("it is missing.")};
   }
   void damagedFileIsSaidPlainly() {
     QFETCH(QString, name);
-    QFETCH(QString, why);
+    QFETCH(QStringList, whys);
     const QString path = Damaged(qPrintable(name));
+    const QString opening = QStringLiteral("The help file \"%1\" could not be opened: ").arg(path);
     THelpViewer viewer;
     viewer.SetHelpFile(path);
     viewer.ShowContext(HelpTopicMap::IDH_FIRST_UNTWISTED_CHAIN_LENGTH);
     QVERIFY(!Shows(viewer));
-    QCOMPARE(viewer.Message(), QStringLiteral("The help file \"%1\" could not be opened: %2.").arg(path, why));
-    // Asked again, the same answer (a damaged file is not read twice).
+    QVERIFY2(viewer.Message().startsWith(opening) && whys.contains(viewer.Message().mid(opening.size())),
+             qPrintable(viewer.Message()));
+    // Asked again, the same answer.
     viewer.ShowContents();
     QVERIFY(!Shows(viewer));
-    QVERIFY2(viewer.Message().endsWith(why + u'.'), qPrintable(viewer.Message()));
+    QVERIFY2(viewer.Message().startsWith(opening) && whys.contains(viewer.Message().mid(opening.size())),
+             qPrintable(viewer.Message()));
     viewer.SetHelpFile(FFixture);
     viewer.ShowContext(100);
     QVERIFY2(Shows(viewer), qPrintable(viewer.Message()));
     QCOMPARE(viewer.CurrentTitle(), QStringLiteral("Fixture Home"));
+  }
+
+  // A reading that ends badly without the reader's word on the file is no
+  // verdict: the window says what happened, and the next request reads the
+  // very same file again (the scripted reader reads it the second time).
+  void readsThatEndBadlyAreTriedAgain_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("wall"); // milliseconds, 0 for the usual time
+    QTest::addColumn<QString>("why");
+    const QString again = QStringLiteral(" Press F1 or \"Help\" again to try once more.");
+    const QString ended = QStringLiteral("the help reader stopped before it had finished.") + again;
+    QTest::newRow("took too long")
+        << "hang" << 300 << QStringLiteral("reading it took too long (the computer may be busy).") + again;
+    QTest::newRow("reader stopped") << "stop" << 0 << ended;
+    QTest::newRow("reader crashed") << "crash" << 0 << ended;
+    QTest::newRow("reader out of processor time") << "cpu-limit" << 0 << ended;
+    QTest::newRow("reader killed") << "killed" << 0 << ended;
+    QTest::newRow("answer not well formed") << "half" << 0 << QStringLiteral("it is damaged or not a compiled help file.");
+  }
+  void readsThatEndBadlyAreTriedAgain() {
+    QFETCH(QString, command);
+    QFETCH(int, wall);
+    QFETCH(QString, why);
+    const QString path = Scripted(QStringList{command});
+    const auto identity = HelpFileIdentity(path);
+    QVERIFY(identity);
+    THelpViewer viewer;
+    viewer.SetHelpFile(path);
+    if (wall > 0) SetHelpReaderWallTime(wall);
+    viewer.ShowContext(100);
+    QVERIFY(!Shows(viewer));
+    SetHelpReaderWallTime(HelpReader::WallMilliseconds);
+    QCOMPARE(viewer.Message(), QStringLiteral("The help file \"%1\" could not be opened: %2").arg(path, why));
+    QCOMPARE(viewer.findChild<QTreeWidget*>(QStringLiteral("treeContents"))->topLevelItemCount(), 0);
+    viewer.ShowContext(100);
+    QVERIFY2(Shows(viewer), qPrintable(viewer.Message()));
+    QCOMPARE(viewer.CurrentTitle(), QStringLiteral("Fixture Home"));
+    QCOMPARE(HelpFileIdentity(path), identity);
+  }
+
+  // The reader's own word that the file is damaged is kept for that version
+  // of the file: asked again, the reader is not run (its script keeps its
+  // line); once the file has changed it is read again.
+  void readerVerdictIsRemembered_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("no help file") << "exit 2";
+    QTest::newRow("more than the reader hands back") << "exit 4";
+    QTest::newRow("a file inside cannot be read") << "exit 5";
+  }
+  void readerVerdictIsRemembered() {
+    QFETCH(QString, command);
+    const QString path = Scripted(QStringList{command, command});
+    THelpViewer viewer;
+    viewer.SetHelpFile(path);
+    const QString damaged =
+        QStringLiteral("The help file \"%1\" could not be opened: it is damaged or not a compiled help file.").arg(path);
+    viewer.ShowContext(100);
+    QVERIFY(!Shows(viewer));
+    QCOMPARE(viewer.Message(), damaged);
+    viewer.ShowContents();
+    QVERIFY(!Shows(viewer));
+    QCOMPARE(viewer.Message(), damaged);
+    QCOMPARE(ScriptLeft(path), QStringList{command});
+    // A new modification time makes it another version of the file.
+    const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+    QFile::remove(path + QStringLiteral(".script"));
+    viewer.ShowContext(100);
+    QVERIFY2(Shows(viewer), qPrintable(viewer.Message()));
+    QCOMPARE(viewer.CurrentTitle(), QStringLiteral("Fixture Home"));
+  }
+
+  // The file the window has read is looked at again at every request:
+  // another file put in its place, the file rewritten, cut short or
+  // removed while the window is open shows at the next request.
+  void changedFileIsNoticedAtTheNextRequest_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("title");   // of the topic shown after, or
+    QTest::addColumn<QString>("message"); // the end of the message shown
+    QTest::newRow("another help file put in its place") << "replace" << "Replacement Home" << QString();
+    QTest::newRow("rewritten in place") << "rewrite" << "Replacement Home" << QString();
+    QTest::newRow("cut short") << "truncate" << QString() << "it is damaged or not a compiled help file.";
+    QTest::newRow("removed") << "remove" << QString() << "it is missing.";
+  }
+  void changedFileIsNoticedAtTheNextRequest() {
+    QFETCH(QString, change);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    const QString path = FDir.filePath(QStringLiteral("changing.chm"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(FFixture, path));
+    THelpViewer viewer;
+    viewer.SetHelpFile(path);
+    viewer.ShowContext(100);
+    QVERIFY2(Shows(viewer), qPrintable(viewer.Message()));
+    QCOMPARE(viewer.CurrentTitle(), QStringLiteral("Fixture Home"));
+    QVERIFY(viewer.isVisible());
+    QFile replacement(FReplacement);
+    QVERIFY(replacement.open(QIODevice::ReadOnly));
+    const QByteArray bytes = replacement.readAll();
+    if (change == u"replace") {
+      const QString beside = path + QStringLiteral(".new");
+      QVERIFY(QFile::copy(FReplacement, beside));
+      QVERIFY(rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (change == u"rewrite") {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+      QCOMPARE(file.write(bytes), bytes.size());
+    } else if (change == u"truncate") {
+      QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
+    } else {
+      QVERIFY(QFile::remove(path));
+    }
+    viewer.ShowContext(100);
+    if (title.isEmpty()) {
+      QVERIFY(!Shows(viewer));
+      QVERIFY2(viewer.Message().endsWith(message), qPrintable(viewer.Message()));
+      QCOMPARE(viewer.findChild<QTreeWidget*>(QStringLiteral("treeContents"))->topLevelItemCount(), 0);
+    } else {
+      QVERIFY2(Shows(viewer), qPrintable(viewer.Message()));
+      QCOMPARE(viewer.CurrentTitle(), title);
+      QCOMPARE(viewer.windowTitle(), QStringLiteral("Replacement Help"));
+      // Unchanged since, the file is not read again: the answer is at once.
+      viewer.ShowContents();
+      QVERIFY(!viewer.IsLoading());
+      QCOMPARE(viewer.CurrentTitle(), title);
+    }
   }
 
   // Files whose container is sound but whose contents once overflowed the
@@ -622,7 +794,7 @@ private slots:
   void closedWhileLoadingStaysClosed() {
     THelpViewer viewer;
     viewer.show();
-    viewer.SetHelpFile(Damaged("index-chunk-points-to-itself")); // the reader runs for its second of processor time
+    viewer.SetHelpFile(Damaged("index-chunk-points-to-itself")); // the reader runs until its processor time is up
     viewer.ShowContext(HelpTopicMap::IDH_FIRST_UNTWISTED_CHAIN_LENGTH);
     QVERIFY(viewer.IsLoading());
     QVERIFY2(viewer.windowTitle().startsWith(QStringLiteral("Loading…")), qPrintable(viewer.windowTitle()));
