@@ -43,7 +43,7 @@ TReferenceSettings Make(int first, int last, int revs, int threshold, int angle,
 }
 
 // Chosen to cover both passes over the whole range of chain lengths, the
-// weights at 0 and at their most, long lists, and the chain lengths whose
+// weights at 0 and at their most, a long list, and the chain lengths whose
 // base tangent the platform's sine or cosine gets wrong here (first pass
 // 1253, 1274, 1606; second pass 18, 269, 995).
 const std::vector<TStored> Stored = {
@@ -51,11 +51,11 @@ const std::vector<TStored> Stored = {
     {"short-chains", Make(4, 40, 200000, 100000, 2, 1, 2, 1)},
     {"weights-zero", Make(4, 60, 40000, 1000, 0, 0, 0, 0)},
     {"weights-one", Make(4, 60, 20000, 5000, 1, 1, 1, 1)},
-    {"around-269", Make(255, 285, 20000, 20000, 2, 1, 2, 1)},
-    {"around-995", Make(985, 1000, 10000, 100000, 4, 0, 1, 4)},
-    {"around-1253-1274", Make(1250, 1276, 2000, 100000, 1, 4, 0, 2)},
-    {"around-1606", Make(1600, 1610, 5000, 100000, 2, 1, 2, 1, 100)},
-    {"long-list", Make(100, 400, 5000, 100000, 3, 2, 1, 0, 500)},
+    {"heaviest-weights", Make(4, 100, 20000, 100000, 4, 4, 0, 0)},
+    {"around-269", Make(260, 280, 100000, 100000, 1, 0, 0, 0)},
+    {"around-995", Make(990, 1000, 100000, 100000, 1, 0, 0, 0)},
+    {"long-list", Make(100, 400, 20000, 100000, 1, 0, 1, 0, 500)},
+    {"long-chains", Make(1200, 2000, 1000000, 100000, 3, 0, 0, 1)},
 };
 
 std::string Options(const TReferenceSettings& s)
@@ -98,6 +98,7 @@ int main(int argc, char** argv)
         std::ofstream(dir + "/" + stored.name + ".table", std::ios::binary) << table;
         list << stored.name << '\t' << Options(stored.settings) << '\n';
         const bool differs = Table(stored.settings, platform) != table;
+        std::fflush(stdout);
         std::printf("%-18s %5.1f s, %s\n", stored.name, seconds,
                     differs ? "the platform's functions give another table" : "the same with the platform's functions");
     }

@@ -5,7 +5,8 @@
 // hard-to-round arguments found by tests/engine/hard_cases.cpp. Then the
 // faults outside the domain and the flags inside it.
 //
-// About 4 s in a Release build here, most of it MPFR's arctangent.
+// About 3 s of processor time in a Release build here, most of it MPFR and
+// the literal scan that yields the arctangent arguments.
 #include "ChainStepping.h"
 #include "MpfrExtended.h"
 #include "ReferenceScan.h"
@@ -190,24 +191,21 @@ private slots:
         QCOMPARE(FirstDifference(TFunction::Cos, angles), QString());
     }
 
-    // The arguments a literal scan takes the arctangent of: a wide scan of
-    // the whole chain range, where the platform's arctangent is wrong on
-    // about 3 % of them. Every 4th distinct argument (some 200,000);
-    // tests/engine/atan_scan_check.cpp checks all of a wider scan.
+    // The arguments a literal scan takes the arctangent of, every distinct
+    // one (some 500,000) of a scan of the whole chain range, where the
+    // platform's arctangent is wrong on about 3 % of them. The wider scan
+    // the tool tests/engine/atan_scan_check.cpp checks by default (4.6
+    // million arguments) takes too long for a test.
     void scan_arguments()
     {
         TReferenceSettings wide;
         wide.first = 4;
         wide.last = 2000;
-        wide.revs = 40000;
+        wide.revs = 100000;
         wide.threshold = 100000;
         const std::vector<Extended> all = ScanArguments(wide);
-        qDebug() << all.size();
-        QVERIFY(all.size() > 500000);
-        std::vector<Extended> sample;
-        for (std::size_t i = 0; i < all.size(); i += 4)
-            sample.push_back(all[i]);
-        QCOMPARE(FirstDifference(TFunction::Atan, sample), QString());
+        QVERIFY(all.size() > 400000);
+        QCOMPARE(FirstDifference(TFunction::Atan, all), QString());
     }
 
     // Over each function's whole domain, binade by binade.
@@ -249,7 +247,23 @@ private slots:
         QTest::addColumn<TFunction>("f");
         QTest::addColumn<Extended>("x");
         QTest::addColumn<bool>("narrowDecides");
-        // HARD CASES
+        // Constructed (distance to the midpoint in ulps):
+        QTest::newRow("sin, constructed, 2^-66.4") << TFunction::Sin << 0xE89768578D13F79Fp-95L << false;
+        QTest::newRow("sin, constructed, 2^-65.1") << TFunction::Sin << 0x9285FF0D8417A7CEp-94L << false;
+        QTest::newRow("sin, constructed, 2^-64.3") << TFunction::Sin << 0x9DD66B2B0FFAEC88p-93L << false;
+        QTest::newRow("cos, constructed, 2^-68.6") << TFunction::Cos << 0x8000000000000000p-95L << false;
+        QTest::newRow("cos, constructed, 2^-65.6") << TFunction::Cos << 0x92A475C8A8F4299Ap-93L << false;
+        QTest::newRow("cos, constructed, 2^-64.3") << TFunction::Cos << 0x8F1BBCDCBFA53E0Bp-94L << false;
+        QTest::newRow("atan, constructed, 2^-65.0") << TFunction::Atan << 0xB89BA24891F7B2E7p-95L << false;
+        QTest::newRow("atan, constructed, 2^-63.3") << TFunction::Atan << 0xB89BA24891F7B2E8p-95L << false;
+        QTest::newRow("atan, constructed, 2^-62.8") << TFunction::Atan << 0xA7BA3A1CD9A453B3p-94L << false;
+        // The closest of the random search over the scan's ranges:
+        QTest::newRow("sin, random, 2^-17.2") << TFunction::Sin << 0xD9511AC04379F3D7p-64L << true;
+        QTest::newRow("sin, random, 2^-16.2") << TFunction::Sin << 0x9D169F6C32A5890Fp-64L << true;
+        QTest::newRow("cos, random, 2^-19.6") << TFunction::Cos << 0xC8EDB5A6D5E8E9E7p-65L << true;
+        QTest::newRow("cos, random, 2^-19.6") << TFunction::Cos << 0x8D16E2F0CBB8851Bp-63L << true;
+        QTest::newRow("atan, random, 2^-18.2") << TFunction::Atan << 0x91D867A634A42DD1p-62L << true;
+        QTest::newRow("atan, random, 2^-18.1") << TFunction::Atan << 0xFE09C09F97D00915p-63L << true;
         // The Extended nearest pi/2 lies above pi/2: a cosine of -2^-65 or
         // so, which needs more than 128 bits of fixed point; the angles just
         // below it give tiny positive ones.
