@@ -29,6 +29,7 @@
 #include "FixedPoint.h"
 
 #include <array>
+#include <bit>
 #include <memory>
 
 namespace torvel::math {
@@ -43,7 +44,7 @@ constexpr int MasterLimbs = 9;
 // place (see SinCosAt and AtanAt); the test uses a wider one.
 constexpr std::uint64_t ErrorUnits = 32;
 
-// Bits of the Extended nearest pi/2 (and of pi/4's exponent's neighbour).
+// The bits of the Extended nearest pi/2.
 constexpr std::uint64_t HalfPiSignificand = 0xC90FDAA22168C235u;
 constexpr std::uint32_t HalfPiExponent = ExponentBias;  // pi/2 lies in [1, 2)
 
@@ -114,7 +115,7 @@ void InverseFactorials(TFix<N>* out, int count)
 // series summed term by term: the terms a^n/n! each come from the one before
 // (times a^2/((n-1) n), a factor below 1 from n = 3 on, at most 2 for n = 2),
 // so their errors stay within 3 units; positive and negative terms are summed
-// apart (each sum below e^2 < 4) and subtracted once. Well below 2^9 units
+// apart (each sum below cosh 2 < 4) and subtracted once. Well below 2^9 units
 // over the 140 terms of 576 bits.
 template <int N>
 void TaylorSinCos(const TFix<N>& a, TFix<N>& sinA, TFix<N>& cosA)
@@ -358,7 +359,7 @@ bool RoundToExtended(const TFix<N>& x, TExtendedBits& out)
     int top = -1;
     for (int i = N - 1; i >= 0 && top < 0; --i) {
         if (x.W[i] != 0)
-            top = 64 * i + 63 - __builtin_clzll(x.W[i]);
+            top = 64 * i + 63 - std::countl_zero(x.W[i]);
     }
     if (top < 63)
         return false;

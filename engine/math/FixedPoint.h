@@ -10,6 +10,13 @@
 
 #include <cstdint>
 
+// Where the compiler offers a 128-bit integer the products and quotients use
+// it; elsewhere (i386) 32-bit halves. TORVEL_MATH_NO_INT128 forces the
+// latter, so that a test can check it on any machine.
+#if defined(__SIZEOF_INT128__) && !defined(TORVEL_MATH_NO_INT128)
+#define TORVEL_MATH_INT128 1
+#endif
+
 namespace torvel::math {
 
 // 64 x 64 -> 128 bits plus two 64-bit addends (the sum cannot overflow 128
@@ -17,7 +24,7 @@ namespace torvel::math {
 inline std::uint64_t MulAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d,
                             std::uint64_t& hi)
 {
-#ifdef __SIZEOF_INT128__
+#ifdef TORVEL_MATH_INT128
     const unsigned __int128 p = static_cast<unsigned __int128>(a) * b + c + d;
     hi = static_cast<std::uint64_t>(p >> 64);
     return static_cast<std::uint64_t>(p);
@@ -41,7 +48,7 @@ inline std::uint64_t MulAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c, s
 // floor((hi x 2^64 + lo) / d) for hi < d (the quotient fits in 64 bits).
 inline std::uint64_t Divide128(std::uint64_t hi, std::uint64_t lo, std::uint64_t d)
 {
-#ifdef __SIZEOF_INT128__
+#ifdef TORVEL_MATH_INT128
     return static_cast<std::uint64_t>(((static_cast<unsigned __int128>(hi) << 64) | lo) / d);
 #else
     // Restoring division one bit at a time; the remainder stays below d.
