@@ -146,6 +146,25 @@ bool IsZero(const TFix<N>& a)
 template <int N>
 TFix<N> Mul(const TFix<N>& a, const TFix<N>& b, bool* inexact = nullptr)
 {
+#ifdef TORVEL_MATH_INT128
+    if constexpr (N == 2) {
+        // The fast level's product written out: four partial products.
+        using U128 = unsigned __int128;
+        const U128 low = static_cast<U128>(a.W[0]) * b.W[0];
+        const U128 cross1 = static_cast<U128>(a.W[0]) * b.W[1];
+        const U128 cross2 = static_cast<U128>(a.W[1]) * b.W[0];
+        const U128 mid = (low >> 64) + static_cast<std::uint64_t>(cross1) + static_cast<std::uint64_t>(cross2);
+        const U128 high = static_cast<U128>(a.W[1]) * b.W[1] + (cross1 >> 64) + (cross2 >> 64) + (mid >> 64);
+        const std::uint64_t p1 = static_cast<std::uint64_t>(mid);
+        const std::uint64_t p2 = static_cast<std::uint64_t>(high), p3 = static_cast<std::uint64_t>(high >> 64);
+        if (inexact != nullptr)
+            *inexact = static_cast<std::uint64_t>(low) != 0 || (p1 & ((std::uint64_t{1} << 62) - 1)) != 0;
+        TFix<N> r;
+        r.W[0] = (p1 >> 62) | (p2 << 2);
+        r.W[1] = (p2 >> 62) | (p3 << 2);
+        return r;
+    }
+#endif
     std::uint64_t p[2 * N] = {};
     for (int i = 0; i < N; ++i) {
         std::uint64_t carry = 0;
