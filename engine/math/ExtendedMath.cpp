@@ -9,8 +9,9 @@
 // exact sine, cosine and arctangent are transcendental (Lindemann-Weierstrass),
 // so they never lie on a midpoint between two Extended values and a precise
 // enough level always decides. The 8-limb level has an error below 2^-500
-// against results of at least 2^-67 here: for it to fail, a result would have
-// to lie within 2^-430 of its ulp of a midpoint, while among the 2^64
+// against results of at least 2^-66 here (the cosine of the Extended nearest
+// pi/2), whose last place is at least 2^-129: for it to fail, a result would
+// have to lie within 2^-370 of an ulp of a midpoint, while among the 2^64
 // arguments of a binade the closest one is expected near 2^-64 of an ulp (and
 // the hardest cases searched for by the tests lie far above 2^-100). A
 // failure at 8 limbs is thrown as EInvalidOp rather than answered wrongly.
