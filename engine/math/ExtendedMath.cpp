@@ -483,16 +483,19 @@ Extended NearestHalfPi(bool negative)
     return Compose({negative, HalfPiExponent, HalfPiSignificand});
 }
 
+bool AboveHalfPi(const TExtendedBits& bits)
+{
+    return bits.BiasedExponent > HalfPiExponent ||
+           (bits.BiasedExponent == HalfPiExponent && bits.Significand > HalfPiSignificand);
+}
+
 // The angles Sin and Cos accept, as their kind; throws outside the domain.
 TKind CheckAngle(const TExtendedBits& bits)
 {
     const TKind kind = Classify(bits);
     if (kind == TKind::Zero)
         return kind;
-    if (kind == TKind::Invalid || kind == TKind::Infinite || bits.Negative)
-        throw EInvalidOp();
-    if (bits.BiasedExponent > HalfPiExponent ||
-        (bits.BiasedExponent == HalfPiExponent && bits.Significand > HalfPiSignificand))
+    if (kind == TKind::Invalid || kind == TKind::Infinite || bits.Negative || AboveHalfPi(bits))
         throw EInvalidOp();
     return kind;
 }
@@ -505,7 +508,7 @@ bool EvaluateAtLevel(TFunction f, int limbs, Extended x, Extended& result)
     if (Classify(bits) != TKind::Normal || bits.Negative)
         return false;
     const TArg arg = ArgumentOf(bits);
-    if (f == TFunction::Atan ? arg.E >= HugeExponent : CheckAngle(bits) != TKind::Normal)
+    if (f == TFunction::Atan ? arg.E >= HugeExponent : AboveHalfPi(bits))
         return false;
     TExtendedBits out;
     if (!EvaluateAtLimbs(f, limbs, arg, out))

@@ -345,6 +345,10 @@ private slots:
         QFETCH(TFunction, f);
         QFETCH(Extended, x);
         QVERIFY_THROWS_EXCEPTION(EInvalidOp, Engine(f, x));
+        for (int limbs : torvel::math::Levels) {
+            Extended result = 0;
+            QVERIFY(!torvel::math::EvaluateAtLevel(f, limbs, x, result));
+        }
     }
 
     // The values that need no evaluation, exact by definition.
