@@ -1,6 +1,7 @@
 #include "ChainScan.h"
 
 #include "ContactScreen.h"
+#include "math/ExtendedMath.h"
 
 #include <algorithm>
 #include <bit>
@@ -157,7 +158,7 @@ TContact TChainScan::Exact(const TChainConstants& c, int i)
     const TMeasureWeights& w = FSettings.Weights;
     const Extended m = FBatchM[i];
     const Extended t = static_cast<Extended>(FBatchT[i]);
-    const Extended angle = (std::atan(Round(m * c.AB) / t) - c.F) * 1e8L;
+    const Extended angle = (Atan(Round(m * c.AB) / t) - c.F) * 1e8L;
     const Extended circle = Round(m);
     const Extended stability =
         FSettings.MeasureMayOverflow

@@ -1,5 +1,7 @@
 #include "ChainStepping.h"
 
+#include "math/ExtendedMath.h"
+
 #include <climits>
 #include <cmath>
 
@@ -19,7 +21,7 @@ TChainConstants ChainConstants(TPass pass, std::int32_t j, std::int32_t revTestC
         c.Twisted = b;
         c.F = (0.25L - (0.5L / b)) * pi;
     }
-    c.Tangent = std::sin(c.F) / std::cos(c.F);
+    c.Tangent = Sin(c.F) / Cos(c.F);
     c.AB = a * b;
     c.O = c.Tangent / c.AB;
     c.TwoO = 2 * c.O;

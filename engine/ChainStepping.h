@@ -28,7 +28,9 @@ struct TChainConstants {
 };
 
 // The constants of chain length j in `pass`. A length outside the scan's
-// domain (below 4) may raise a fault in the flags; the caller checks them.
+// domain (below 4) may raise a fault in the flags, which the caller checks,
+// or throw EInvalidOp where the base angle leaves the sine's and cosine's
+// domain (above pi/2, length 2 in the first pass).
 TChainConstants ChainConstants(TPass pass, std::int32_t j, std::int32_t revTestCount);
 
 // Where the stepping of one chain length stands: revolutions m after t steps.

@@ -24,6 +24,9 @@ TORVEL_RUN_PACKAGES=(
 TORVEL_TEST_PACKAGES=(
   # benchmarks
   libbenchmark-dev
+  # correctly rounded sine, cosine and arctangent to check the engine's
+  # against and to make the stored expected tables (tests only)
+  libmpfr-dev
   # fuzzing and the sanitizer build (clang with its runtimes)
   clang libclang-rt-14-dev
   # another reader of the help file for its test (chmlib's example tools)

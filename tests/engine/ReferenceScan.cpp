@@ -1,5 +1,7 @@
 #include "ReferenceScan.h"
 
+#include "math/ExtendedMath.h"
+
 #include <cfenv>
 #include <cmath>
 
@@ -83,7 +85,10 @@ long double Measure(const TReferenceSettings& s, long double x1, long double x2,
 
 }  // namespace
 
-TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list)
+const TReferenceFunctions CorrectlyRounded{torvel::Sin, torvel::Cos, torvel::Atan};
+
+TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list,
+                                    const TReferenceFunctions& functions)
 {
     TReferenceEvents events;
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -108,7 +113,7 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
             const long double a = j - 1, b = j + 1;
             const long double w = pass == 1 ? a : b;
             const long double f = pass == 1 ? ((0.5L / a) + 0.25L) * pi : (0.25L - (0.5L / b)) * pi;
-            const long double tangent = sinl(f) / cosl(f);
+            const long double tangent = functions.sin(f) / functions.cos(f);
             const long double ab = a * b;
             const long double o = tangent / ab;
             long double t = 0, m = 0;
@@ -136,7 +141,7 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
                     ++events.repeatsDropped;
                     continue;
                 }
-                const long double A = (atanl(RoundE(m * ab) / t) - f) * 1e8L;
+                const long double A = (functions.atan(RoundE(m * ab) / t) - f) * 1e8L;
                 long double S = Measure(s, j, A, t, RoundE(m));
                 STOP_AT_FAULT(S);
                 bool duplicate = false;

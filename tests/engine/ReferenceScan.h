@@ -1,8 +1,9 @@
 // A plain, literal transcription of the contact scan, written for the tests
 // only: no batching, no bounds, no threads, the repeat filter by repeated
 // subtraction and the arctangent for every contact. It is slow on purpose and
-// shares no code with the engine's scan, so a whole-table comparison catches a
-// fault in any of the engine's shortcuts. It stops at the first fault, as a
+// shares no code with the engine's scan but the sine, cosine and arctangent
+// (held to MPFR bit for bit by tst_extended_math), so a whole-table comparison
+// catches a fault in any of the engine's shortcuts. It stops at the first fault, as a
 // program whose faults trap would: it looks at the floating-point flags after
 // every product of the measure and tells a comparison with a NaN (the only
 // other operations that can fault within the settings the engine accepts).
@@ -30,4 +31,15 @@ struct TReferenceEvents {
     int fault = 0;
 };
 
-TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list);
+// The sine, cosine and arctangent the scan uses: by default the engine's
+// correctly rounded ones; the tool that makes the stored expected tables
+// passes MPFR's instead.
+struct TReferenceFunctions {
+    long double (*sin)(long double);
+    long double (*cos)(long double);
+    long double (*atan)(long double);
+};
+extern const TReferenceFunctions CorrectlyRounded;
+
+TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list,
+                                    const TReferenceFunctions& functions = CorrectlyRounded);
