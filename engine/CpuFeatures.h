@@ -13,7 +13,7 @@ namespace torvel {
 
 inline bool CpuHasAvx512() { return false; }
 inline bool CpuHasAvx2() { return false; }
-inline bool CpuHasBaseline() { return true; }
+inline const char* MissingBaseline() { return nullptr; }
 
 }  // namespace torvel
 #define TORVEL_VECTOR_CLONES

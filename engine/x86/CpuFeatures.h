@@ -25,11 +25,13 @@ inline bool CpuHasAvx2()
     return TORVEL_X86_LANES && TORVEL_VECTOR_LEVEL >= 1 && __builtin_cpu_supports("avx2");
 }
 
-// The baseline every x86 build is compiled for: SSE2 (always there on x86-64).
-inline bool CpuHasBaseline()
+// What the processor lacks of the instructions every x86 build is compiled
+// for (SSE2, always there on x86-64), as a sentence; nullptr when it has them.
+inline const char* MissingBaseline()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("sse2");
+    return __builtin_cpu_supports("sse2") ? nullptr
+                                          : "this processor has no SSE2, which this build of the program needs";
 }
 
 }  // namespace torvel

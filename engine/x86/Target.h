@@ -24,7 +24,7 @@
 // A 32-bit build computes its doubles in SSE2, as x86-64 does: the screens'
 // double arithmetic must raise its flags in the SSE status word that
 // TSseFlagsKept keeps, not in the x87 one that the scan's faults are read from.
-// The program checks at start-up that the processor has SSE2 (CpuHasSse2).
+// The program checks at start-up that the processor has SSE2 (MissingBaseline in x86/CpuFeatures.h).
 #if defined(__i386__) && !(defined(__SSE2__) && defined(__SSE2_MATH__))
 #error "the 32-bit x86 build needs SSE2 for its double arithmetic: compile with -msse2 -mfpmath=sse"
 #endif
