@@ -3,7 +3,8 @@
 //
 // Every operation of the scan is rounded to Extended, so the order in which
 // the code writes it decides its result to the last bit. Invalid operation,
-// division by zero and overflow are faults that end a scan (number/FaultFlags.h).
+// division by zero and overflow are faults that end a scan, with their own
+// exceptions (number/FaultFlags.h).
 //
 // This file alone chooses what `Extended` is: the processor's own `long
 // double` where that is the x87 format (x86-64 and 32-bit x86), and nothing
@@ -12,11 +13,11 @@
 // number/ExtendedBits.h's business alone.
 #pragma once
 
+#include "number/FaultFlags.h"
 #include "x86/Target.h"
 
 #include <cfloat>
 #include <cmath>
-#include <stdexcept>
 
 #if defined(TORVEL_SOFT_EXTENDED)
 // ---- The software Extended (exact x87 arithmetic in integers) is chosen here,
@@ -29,26 +30,6 @@ using Extended = long double;
 #else
 #error "Torvel's engine needs the 80-bit x87 extended format; on this target build with the software type (TORVEL_SOFT_EXTENDED)"
 #endif
-
-// Floating-point faults end a scan with the platform's own messages.
-class EMathError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-class EInvalidOp : public EMathError {
-public:
-    EInvalidOp() : EMathError("Invalid floating point operation") {}
-};
-class EZeroDivide : public EMathError {
-public:
-    EZeroDivide() : EMathError("Floating point division by zero") {}
-};
-class EOverflow : public EMathError {
-public:
-    EOverflow() : EMathError("Floating point overflow") {}
-};
-
-#include "number/FaultFlags.h"
 
 namespace torvel {
 

@@ -1,7 +1,5 @@
 #include "FaultFlags.h"
 
-#include "../Extended.h"
-
 namespace torvel {
 
 void ThrowIfFaulted()

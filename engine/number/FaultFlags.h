@@ -18,6 +18,26 @@
 
 #include "../x86/Target.h"
 
+#include <stdexcept>
+
+// Floating-point faults end a scan with the platform's own messages.
+class EMathError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EInvalidOp : public EMathError {
+public:
+    EInvalidOp() : EMathError("Invalid floating point operation") {}
+};
+class EZeroDivide : public EMathError {
+public:
+    EZeroDivide() : EMathError("Floating point division by zero") {}
+};
+class EOverflow : public EMathError {
+public:
+    EOverflow() : EMathError("Floating point overflow") {}
+};
+
 namespace torvel {
 
 using TFaults = unsigned;
