@@ -10,6 +10,10 @@
 #     --expected DIR   compare with the files DIR/<name>.txt (one per setting below)
 #     --native PATH    compare with the tables this torvel-scan prints here
 #                      (default: build/cli/torvel-scan, built if missing)
+#     --native-emulated  run that torvel-scan under qemu-x86_64: both programs
+#                      then compute on qemu's software x87, whose arctangent
+#                      rounds differently from a processor's fpatan, so only
+#                      what the 32-bit build itself changes can differ
 #     --build DIR      the cross build trees go under DIR (default: build-cross)
 #     --threads LIST   thread counts to run each setting with (default: "1 2")
 #     --no-arm64       skip the arm64 check
@@ -30,10 +34,12 @@ native=""
 build=build-cross
 threads="1 2"
 arm64=1
+native_emulated=0
 while [[ $# -gt 0 ]]; do
   case $1 in
     --expected) expected=$2; shift 2 ;;
     --native) native=$2; shift 2 ;;
+    --native-emulated) native_emulated=1; shift ;;
     --build) build=$2; shift 2 ;;
     --threads) threads=$2; shift 2 ;;
     --no-arm64) arm64=0; shift ;;
@@ -77,6 +83,8 @@ if [[ -z $expected ]]; then
     fi
   fi
   [[ -x $native ]] || { echo "cross-check: no native torvel-scan at $native" >&2; exit 2; }
+  native_run=("$native")
+  [[ $native_emulated == 1 ]] && native_run=(qemu-x86_64 "$native")
 fi
 
 i386=$build/i686
@@ -98,7 +106,7 @@ for entry in "${settings[@]}"; do
     want=$expected/$name.txt
   else
     want=$work/$name.native
-    "$native" --threads 1 "${args[@]}" > "$want"
+    "${native_run[@]}" --threads 1 "${args[@]}" > "$want"
   fi
   for n in $threads; do
     got=$work/$name.i386.$n
