@@ -1,5 +1,7 @@
 #include "BareLoop.h"
 
+#include "TorvelAngleCalc.h"
+
 #include <chrono>
 
 namespace bench {
@@ -46,7 +48,7 @@ TBareCount BareLoop(const std::vector<torvel::TChainConstants>& chains)
 {
     TBareCount total;
     for (const torvel::TChainConstants& c : chains) {
-        const TBareCount one = BareChain(c, 0.3L);
+        const TBareCount one = BareChain(c, torvel::FixedContactTolerance);
         total.Steps += one.Steps;
         total.Contacts += one.Contacts;
     }

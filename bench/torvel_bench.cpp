@@ -36,9 +36,9 @@ void Configure(TTorvelCalc& calc, const TSettings& s, int threads)
     calc.SetStartLoops(s.first);
     calc.SetFinishLoops(s.last);
     calc.SetAngleThreshold(1000);
-    calc.SetMeasureLimit(2000000);
-    calc.SetBestCapacity(40);
-    calc.SetContactTolerance(0.3L);
+    calc.SetMeasureLimit(torvel::FixedMeasureLimit);
+    calc.SetBestCapacity(torvel::FixedBestCapacity);
+    calc.SetContactTolerance(torvel::FixedContactTolerance);
     calc.SetLinksWeight(1);
     calc.SetAngleWeight(2);
     calc.SetCyclesWeight(1);
@@ -93,7 +93,7 @@ void PlainStepping(benchmark::State& bench, TSettings s)
                 const torvel::TChainConstants c = torvel::ChainConstants(pass, j, s.revs);
                 torvel::TStepState state;
                 while (!torvel::ChainDone(c, state))
-                    contacts += torvel::StepChain(c, 0.3L, state, m, t, Batch);
+                    contacts += torvel::StepChain(c, torvel::FixedContactTolerance, state, m, t, Batch);
             }
         benchmark::DoNotOptimize(contacts);
     }
@@ -116,7 +116,7 @@ void RevolutionStepping(benchmark::State& bench, TSettings s, bool lanes)
         for (torvel::TPass pass : {torvel::TPass::Shorter, torvel::TPass::Longer})
             for (std::int32_t j = s.first; j <= s.last; ++j) {
                 const torvel::TChainConstants c = torvel::ChainConstants(pass, j, s.revs);
-                torvel::TRevolutionStepper stepper(c, 0.3L);
+                torvel::TRevolutionStepper stepper(c, torvel::FixedContactTolerance);
                 stepper.UseLanes(lanes);
                 torvel::TStepState state;
                 while (!torvel::ChainDone(c, state))
@@ -151,7 +151,7 @@ void PlainSteppingIntegerRound(benchmark::State& bench, TSettings s)
                         t = t + c.K;
                         m = c.KO + m;
                     }
-                    if (0.3L > std::fabs(d) * c.AB) {
+                    if (torvel::FixedContactTolerance > std::fabs(d) * c.AB) {
                         benchmark::DoNotOptimize(m);
                         ++contacts;
                     }

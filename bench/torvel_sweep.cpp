@@ -60,9 +60,9 @@ void RunScan(const TSetting& s, int threads)
     calc.SetStartLoops(4);
     calc.SetFinishLoops(2000);
     calc.SetAngleThreshold(s.Threshold);
-    calc.SetMeasureLimit(2000000);
-    calc.SetBestCapacity(40);
-    calc.SetContactTolerance(0.3L);
+    calc.SetMeasureLimit(torvel::FixedMeasureLimit);
+    calc.SetBestCapacity(torvel::FixedBestCapacity);
+    calc.SetContactTolerance(torvel::FixedContactTolerance);
     calc.SetAngleWeight(s.Angle);
     calc.SetLinksWeight(s.Links);
     calc.SetTimeWeight(s.Time);

@@ -6,6 +6,7 @@
 #include "JsonReport.h"
 #include "OutputFile.h"
 #include "Quoted.h"
+#include "CpuFeatures.h"
 #include "ResultTable.h"
 #include "TorvelAngleCalc.h"
 #include "TorvelVersion.h"
@@ -81,11 +82,12 @@ written, 2 on bad input.
 
 enum class TFormat { Table, Csv, Json };
 
-// The settings the options set, starting from the main window's defaults.
-struct TScanSettings {
+// What the command line sets, starting from the main window's defaults (the
+// engine's own torvel::TScanSettings is what one chain scan is told).
+struct TScanOptions {
     std::int32_t first = 30, last = 180, revs = 40000;
     std::int32_t angleWeight = 2, linksWeight = 1, timeWeight = 2, cyclesWeight = 1;
-    std::int32_t best = 40;    // the result list's capacity
+    std::int32_t best = torvel::FixedBestCapacity;  // the result list's capacity
     std::int32_t threads = 0;  // 0: one per core
     long double threshold = 1000;
     TFormat format = TFormat::Table;
@@ -160,7 +162,7 @@ std::optional<long double> ParseReal(std::string_view text)
 // One row per option. getopt_long reads the command line from this table, so
 // a new option is one row here and one line in Usage.
 
-using TApply = void (*)(TScanSettings& settings, std::string_view name, const char* value);
+using TApply = void (*)(TScanOptions& settings, std::string_view name, const char* value);
 
 struct TOption {
     const char* name;  // the long name, without "--"
@@ -169,8 +171,8 @@ struct TOption {
     TApply apply;      // what the option does; `name` is its long form
 };
 
-template <std::int32_t TScanSettings::*Field, long long Low, long long High>
-void SetWhole(TScanSettings& settings, std::string_view name, const char* text)
+template <std::int32_t TScanOptions::*Field, long long Low, long long High>
+void SetWhole(TScanOptions& settings, std::string_view name, const char* text)
 {
     const auto value = ParseWholeNumber(text);
     if (!value || *value < Low || *value > High)
@@ -179,7 +181,7 @@ void SetWhole(TScanSettings& settings, std::string_view name, const char* text)
     settings.*Field = static_cast<std::int32_t>(*value);
 }
 
-void SetThreshold(TScanSettings& settings, std::string_view, const char* text)
+void SetThreshold(TScanOptions& settings, std::string_view, const char* text)
 {
     const auto value = ParseReal(text);
     if (!value || *value < 100 || *value > 100000)
@@ -188,7 +190,7 @@ void SetThreshold(TScanSettings& settings, std::string_view, const char* text)
     settings.threshold = *value;
 }
 
-void SetFormat(TScanSettings& settings, std::string_view, const char* text)
+void SetFormat(TScanOptions& settings, std::string_view, const char* text)
 {
     static constexpr std::pair<std::string_view, TFormat> Formats[] = {
         {"table", TFormat::Table}, {"csv", TFormat::Csv}, {"json", TFormat::Json}};
@@ -200,7 +202,7 @@ void SetFormat(TScanSettings& settings, std::string_view, const char* text)
     throw TBadInput{"--format needs one of table, csv, json, not " + Quoted(text)};
 }
 
-void SetOutput(TScanSettings& settings, std::string_view, const char* text)
+void SetOutput(TScanOptions& settings, std::string_view, const char* text)
 {
     if (*text == '\0')
         throw TBadInput{"--output needs a file name, not ''"};
@@ -208,22 +210,22 @@ void SetOutput(TScanSettings& settings, std::string_view, const char* text)
 }
 
 const TOption Options[] = {
-    {"first", required_argument, 0, SetWhole<&TScanSettings::first, 4, 1200>},
-    {"last", required_argument, 0, SetWhole<&TScanSettings::last, 3, 2000>},
-    {"revs", required_argument, 0, SetWhole<&TScanSettings::revs, 100, 1000000>},
+    {"first", required_argument, 0, SetWhole<&TScanOptions::first, 4, 1200>},
+    {"last", required_argument, 0, SetWhole<&TScanOptions::last, 3, 2000>},
+    {"revs", required_argument, 0, SetWhole<&TScanOptions::revs, 100, 1000000>},
     {"threshold", required_argument, 0, SetThreshold},
-    {"angle-weight", required_argument, 0, SetWhole<&TScanSettings::angleWeight, 0, 4>},
-    {"links-weight", required_argument, 0, SetWhole<&TScanSettings::linksWeight, 0, 4>},
-    {"time-weight", required_argument, 0, SetWhole<&TScanSettings::timeWeight, 0, 4>},
-    {"cycles-weight", required_argument, 0, SetWhole<&TScanSettings::cyclesWeight, 0, 4>},
-    {"best", required_argument, 0, SetWhole<&TScanSettings::best, 1, 10000>},
+    {"angle-weight", required_argument, 0, SetWhole<&TScanOptions::angleWeight, 0, 4>},
+    {"links-weight", required_argument, 0, SetWhole<&TScanOptions::linksWeight, 0, 4>},
+    {"time-weight", required_argument, 0, SetWhole<&TScanOptions::timeWeight, 0, 4>},
+    {"cycles-weight", required_argument, 0, SetWhole<&TScanOptions::cyclesWeight, 0, 4>},
+    {"best", required_argument, 0, SetWhole<&TScanOptions::best, 1, 10000>},
     {"format", required_argument, 0, SetFormat},
     {"output", required_argument, 0, SetOutput},
-    {"threads", required_argument, 0, SetWhole<&TScanSettings::threads, 1, 1024>},
-    {"crlf", no_argument, 0, [](TScanSettings& settings, std::string_view, const char*) { settings.crlf = true; }},
-    {"help", no_argument, 'h', [](TScanSettings& settings, std::string_view, const char*) { settings.answer = Usage; }},
+    {"threads", required_argument, 0, SetWhole<&TScanOptions::threads, 1, 1024>},
+    {"crlf", no_argument, 0, [](TScanOptions& settings, std::string_view, const char*) { settings.crlf = true; }},
+    {"help", no_argument, 'h', [](TScanOptions& settings, std::string_view, const char*) { settings.answer = Usage; }},
     {"version", no_argument, 0,
-     [](TScanSettings& settings, std::string_view, const char*) {
+     [](TScanOptions& settings, std::string_view, const char*) {
          settings.answer = torvel::VersionText("torvel-scan");
      }},
 };
@@ -269,7 +271,7 @@ std::string Refusal(std::string_view word, int value)
 // abbreviated to any unique prefix, values as "--opt value" or "--opt=value",
 // "--" ending the options. --help and --version answer at once, whatever
 // follows them.
-TScanSettings ParseOptions(int argc, char** argv)
+TScanOptions ParseOptions(int argc, char** argv)
 {
     std::vector<option> longOptions;
     std::string shortOptions = ":";  // ':' reports a missing value apart
@@ -280,7 +282,7 @@ TScanSettings ParseOptions(int argc, char** argv)
     }
     longOptions.push_back({});
     opterr = 0;  // the messages below replace getopt's own
-    TScanSettings settings;
+    TScanOptions settings;
     for (int value; !settings.answer &&
                     (value = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
         if (value == ':')
@@ -297,16 +299,16 @@ TScanSettings ParseOptions(int argc, char** argv)
 
 // The calculator as the settings set it up, with the main window's three
 // fixed settings.
-TTorvelCalc Calculator(const TScanSettings& settings)
+TTorvelCalc Calculator(const TScanOptions& settings)
 {
     TTorvelCalc calc;
     calc.SetRevTestCount(settings.revs);
     calc.SetStartLoops(settings.first);
     calc.SetFinishLoops(settings.last);
     calc.SetAngleThreshold(settings.threshold);
-    calc.SetMeasureLimit(2000000);
+    calc.SetMeasureLimit(torvel::FixedMeasureLimit);
     calc.SetBestCapacity(settings.best);
-    calc.SetContactTolerance(0.3L);
+    calc.SetContactTolerance(torvel::FixedContactTolerance);
     calc.SetLinksWeight(settings.linksWeight);
     calc.SetAngleWeight(settings.angleWeight);
     calc.SetCyclesWeight(settings.cyclesWeight);
@@ -316,7 +318,7 @@ TTorvelCalc Calculator(const TScanSettings& settings)
 }
 
 // The text the settings ask for, of the scanned list.
-std::string Report(const TScanSettings& settings, const TTorvelCalc& calc, const TBestList& list)
+std::string Report(const TScanOptions& settings, const TTorvelCalc& calc, const TBestList& list)
 {
     const std::string_view lineEnd = settings.crlf ? "\r\n" : "\n";
     switch (settings.format) {
@@ -334,10 +336,15 @@ std::string Report(const TScanSettings& settings, const TTorvelCalc& calc, const
 
 int main(int argc, char** argv)
 {
+    // Before anything the build's instruction set may run in.
+    if (const char* missing = torvel::MissingBaseline()) {
+        std::fprintf(stderr, "torvel-scan: %s\n", missing);
+        return 1;
+    }
     // The numbers are read and written with "." whatever the user's locale.
     std::setlocale(LC_ALL, "C");
 
-    TScanSettings settings;
+    TScanOptions settings;
     try {
         settings = ParseOptions(argc, argv);
     } catch (const TBadInput& bad) {

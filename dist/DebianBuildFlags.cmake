@@ -39,7 +39,10 @@ if(TORVEL_HARDEN AND NOT TORVEL_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debu
       set(torvel_${kind} ${flags})
     endforeach()
   endif()
-  list(APPEND torvel_CXXFLAGS -fcf-protection)
+  # Control-flow protection exists for x86 alone.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
+    list(APPEND torvel_CXXFLAGS -fcf-protection)
+  endif()
 
   foreach(flag IN LISTS torvel_CPPFLAGS torvel_CXXFLAGS torvel_LDFLAGS)
     if(flag MATCHES "fast-math|unsafe-math|finite-math|associative-math|reciprocal-math|signed-zeros|trapping-math|rounding-math|fp-contract|excess-precision|^-Ofast|^-mfpmath|^-mpc[0-9]")

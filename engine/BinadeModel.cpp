@@ -10,6 +10,15 @@ namespace {
 // The finest grid a model uses: binade 1.
 constexpr int FinestF = 62;
 
+// How far below one half a contact's m x ab must stay from R x ab for the
+// rounding of m x ab to be R x ab with room to spare: 0.45 rounded to
+// Extended (any value a little below one half serves), as its 64-bit
+// significand times a power of two.
+constexpr Extended NearWhole = 0xe666666666666666p-65L;
+#if defined(TORVEL_NATIVE_X87)
+static_assert(NearWhole == 0.45L);
+#endif
+
 // The largest D >= 0 with tolerance > (D x 2^-F) x ab, evaluated exactly as
 // the contact test does; -1 if there is none. The rounded product does not
 // decrease as D grows, so the contacts are exactly the |D| up to it. It lies
@@ -228,7 +237,7 @@ TBinadeModel BinadeModel(const TStepConstants& c, Extended tolerance, int e)
     // stays below 2^53.
     b.AB = static_cast<double>(c.AB);
     const bool nearR = c.WholeAB && static_cast<double>(b.NMax + 2) * b.AB < 0x1p53 &&
-                       static_cast<Extended>(b.Contact + 1) * PowerOfTwo(b.F) * c.AB < 0.45L;
+                       static_cast<Extended>(b.Contact + 1) * PowerOfTwo(b.F) * c.AB < NearWhole;
     b.K = c.K;
     b.Valid = nearR && RevolutionHolds(b, c.K) && FindWindows(b);
     if (b.Valid)

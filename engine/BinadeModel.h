@@ -21,9 +21,9 @@
 
 #include "ChainStepping.h"
 #include "Extended.h"
+#include "number/ExtendedBits.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace torvel {
 
@@ -112,49 +112,5 @@ struct TBinadeModel {
 // may be used.
 TBinadeModel BinadeModel(const TChainConstants& c, Extended tolerance, int e);
 TBinadeModel BinadeModel(const TStepConstants& c, Extended tolerance, int e);
-
-// An extended value's bits: the 64-bit significand (with its explicit
-// integer bit) and the biased exponent with the sign.
-inline constexpr int ExponentBias = 16383;
-
-struct TBits {
-    std::uint64_t Significand;
-    std::uint32_t SignExponent;
-};
-
-inline TBits BitsOf(Extended x)
-{
-    unsigned char raw[sizeof(Extended)];
-    std::memcpy(raw, &x, sizeof raw);
-    TBits bits;
-    std::uint16_t se;
-    std::memcpy(&bits.Significand, raw, 8);
-    std::memcpy(&se, raw + 8, 2);
-    bits.SignExponent = se;
-    return bits;
-}
-
-// The extended value with significand M (M >= 2^63, its integer bit set) in
-// binade e, that is M x 2^(e-63), written as its bits.
-inline void StoreOnGrid(Extended* to, std::uint64_t m, int e)
-{
-    const std::uint16_t signExponent = std::uint16_t(e + ExponentBias);
-    unsigned char* raw = reinterpret_cast<unsigned char*>(to);
-    std::memcpy(raw, &m, 8);
-    std::memcpy(raw + 8, &signExponent, 2);
-}
-
-inline Extended OnGrid(std::uint64_t m, int e)
-{
-    Extended x = 0;
-    StoreOnGrid(&x, m, e);
-    return x;
-}
-
-// 2^-f, exactly.
-inline Extended PowerOfTwo(int f)
-{
-    return OnGrid(std::uint64_t(1) << 63, -f);
-}
 
 }  // namespace torvel

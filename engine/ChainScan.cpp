@@ -60,7 +60,14 @@ void TChainScan::Prepare(const TChainConstants& c)
 }
 
 // A contact is stored only with a measure below the limit and, once the list
-// is full, below the drop bound. Where the angle weight is 0 or below the
+// is full, below the drop bound.
+double TChainScan::StorableUp() const
+{
+    const double limit = FLimitUp;
+    return FSettings.DropBound != nullptr ? std::min(limit, FSettings.DropBound->Up()) : limit;
+}
+
+// Whether the chain length is done. Where the angle weight is 0 or below the
 // measure does not fall with the angle, and it only grows with the elapsed
 // time and the revolutions, which only grow along the chain length: once it
 // is beyond the bounds for the values now, it stays beyond them. Where it
@@ -79,9 +86,7 @@ bool TChainScan::Hopeless(const TStepState& state) const
     // which nothing reads); the rest in doubles alone.
     const double m = static_cast<double>(state.M);
     TSseFlagsKept kept;
-    double bound = FLimitUp;
-    if (FSettings.DropBound != nullptr)
-        bound = std::min(bound, FSettings.DropBound->Up());
+    const double bound = StorableUp();
     // Every later contact has t above state.T and round(m) >= m - 0.5.
     const double circle = std::max(0.0, (m - 0.5) * (1 - 1e-12));
     bool hopeless = MeasureNotBelow(FSettings.Weights, FLinksFactor, static_cast<double>(state.T),
@@ -99,9 +104,7 @@ TCandidateCut TChainScan::At(std::int64_t t, Extended m) const
         return TCandidateCut::None();
     const double mm = static_cast<double>(m);  // inexact at most, as in Hopeless
     TSseFlagsKept kept;
-    double bound = FLimitUp;
-    if (FSettings.DropBound != nullptr)
-        bound = std::min(bound, FSettings.DropBound->Up());
+    const double bound = StorableUp();
     const double circle = std::max(0.0, (mm - 0.5) * (1 - 1e-12));
     TCandidateCut cut = CandidateCut(FSettings.Weights, FLinksFactor, FTangent, FThresholdUp, bound,
                                      static_cast<double>(t), circle);
@@ -113,11 +116,7 @@ void TChainScan::Screen(int count)
 {
     static_assert(Batch <= ScreenCapacity);
     TSseFlagsKept kept;
-    // A contact is stored only with a measure below the limit and, once the
-    // list is full, below the drop bound.
-    double limitUp = FLimitUp;
-    if (FSettings.DropBound != nullptr)
-        limitUp = std::min(limitUp, FSettings.DropBound->Up());
+    const double limitUp = StorableUp();
     // t as a double: for 0 <= t < 2^52, the bits of 2^52 + t less 2^52, a
     // form that vectorizes where the integer conversion does not.
     std::uint64_t wide = 0;
@@ -158,7 +157,7 @@ TContact TChainScan::Exact(const TChainConstants& c, int i)
     const TMeasureWeights& w = FSettings.Weights;
     const Extended m = FBatchM[i];
     const Extended t = static_cast<Extended>(FBatchT[i]);
-    const Extended angle = (Atan(Round(m * c.AB) / t) - c.F) * 1e8L;
+    const Extended angle = (Atan(Round(m * c.AB) / t) - c.F) * AngleScale;
     const Extended circle = Round(m);
     const Extended stability =
         FSettings.MeasureMayOverflow

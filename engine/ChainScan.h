@@ -84,6 +84,9 @@ private:
     // Whether no contact from `state` to the end of the chain length can be
     // stored, so that the chain length is done.
     bool Hopeless(const TStepState& state) const;
+    // A double not below every measure a contact may still be stored with:
+    // the limit's, narrowed by the drop bound once the list is full.
+    double StorableUp() const;
     // Which contacts the stepper notes from time t and revolutions m on:
     // none once the chain length is hopeless.
     TCandidateCut At(std::int64_t t, Extended m) const override;

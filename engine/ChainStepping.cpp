@@ -7,19 +7,30 @@
 
 namespace torvel {
 
+namespace {
+
+// pi rounded to Extended: its 64-bit significand times a power of two, so
+// that every format reads the same number (a decimal literal would be
+// rounded twice where long double is not the x87 format).
+constexpr Extended Pi = 0xc90fdaa22168c235p-62L;
+#if defined(TORVEL_NATIVE_X87)
+static_assert(Pi == 3.14159265358979323846264338327950288L);
+#endif
+
+}  // namespace
+
 TChainConstants ChainConstants(TPass pass, std::int32_t j, std::int32_t revTestCount)
 {
-    constexpr Extended pi = 3.14159265358979323846264338327950288L;
     TChainConstants c;
     const Extended a = static_cast<Extended>(j) - 1;
     const Extended b = static_cast<Extended>(j) + 1;
     c.J = static_cast<Extended>(j);
     if (pass == TPass::Shorter) {
         c.Twisted = a;
-        c.F = ((0.5L / a) + 0.25L) * pi;
+        c.F = ((0.5L / a) + 0.25L) * Pi;
     } else {
         c.Twisted = b;
-        c.F = (0.25L - (0.5L / b)) * pi;
+        c.F = (0.25L - (0.5L / b)) * Pi;
     }
     c.Tangent = Sin(c.F) / Cos(c.F);
     c.AB = a * b;

@@ -40,6 +40,14 @@ protected:
     ~TCutSource() = default;
 };
 
+// The bounds' relative margin: 1e-12 rounded to Extended, as its 64-bit
+// significand times a power of two (its exact value is of no matter, only
+// that every format reads the same number).
+inline constexpr Extended BoundMargin = 0x8cbccc096f5088ccp-103L;
+#if defined(TORVEL_NATIVE_X87)
+static_assert(BoundMargin == 1e-12L);
+#endif
+
 // Whether a contact with elapsed time t and round(m x ab) = rab may pass the
 // cut (true for every contact that does): u = rab - x t in extended
 // arithmetic, where x t is rounded by less than 2^-63 x t, each side widened
@@ -53,8 +61,8 @@ inline bool MayPass(const TCandidateCut& cut, Extended tangent, double rab, std:
     const Extended u = r - xt;
     const Extended slack = xt * 0x1p-60L;
     const Extended upper = cut.Upper > 0 ? cut.Upper : 0.0;
-    return u + slack >= static_cast<Extended>(cut.Lower) * time * (1 + 1e-12L) &&
-           (u - slack) * time < upper * (time * time + r * r) * (1 + 1e-12L);
+    return u + slack >= static_cast<Extended>(cut.Lower) * time * (1 + BoundMargin) &&
+           (u - slack) * time < upper * (time * time + r * r) * (1 + BoundMargin);
 }
 
 // Where the contacts go.

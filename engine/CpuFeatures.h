@@ -1,37 +1,20 @@
-// Which vector instructions the engine may use. The engine is built for
-// plain x86-64 and picks its AVX2 and AVX-512 code when it loads, from what
-// the processor offers; a build can cap that choice (CMake option
-// TORVEL_VECTOR_LEVEL: 2 AVX-512, 1 AVX2 at most, 0 neither), to run and time
-// the code a processor without them runs.
+// Which vector instructions the engine may use, and whether the processor
+// has what the build was compiled for. On x86 the answers come from
+// x86/CpuFeatures.h; everywhere else there are no lanes, and the portable
+// loops, which give the identical results, run.
 #pragma once
 
-#ifndef TORVEL_VECTOR_LEVEL
-#define TORVEL_VECTOR_LEVEL 2
-#endif
+#include "x86/Target.h"
 
+#if TORVEL_X86
+#include "x86/CpuFeatures.h"
+#else
 namespace torvel {
 
-inline bool CpuHasAvx512()
-{
-    __builtin_cpu_init();
-    return TORVEL_VECTOR_LEVEL >= 2 && __builtin_cpu_supports("avx512f");
-}
-
-inline bool CpuHasAvx2()
-{
-    __builtin_cpu_init();
-    return TORVEL_VECTOR_LEVEL >= 1 && __builtin_cpu_supports("avx2");
-}
+inline bool CpuHasAvx512() { return false; }
+inline bool CpuHasAvx2() { return false; }
+inline const char* MissingBaseline() { return nullptr; }
 
 }  // namespace torvel
-
-// One copy of a function per vector width, chosen when the program loads.
-// ThreadSanitizer cannot run code chosen that way (the choice runs before it
-// is set up), so its builds define TORVEL_NO_VECTOR_CLONES and get one copy.
-#if defined(TORVEL_NO_VECTOR_CLONES) || TORVEL_VECTOR_LEVEL == 0
 #define TORVEL_VECTOR_CLONES
-#elif TORVEL_VECTOR_LEVEL == 1
-#define TORVEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TORVEL_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif

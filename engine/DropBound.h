@@ -12,11 +12,11 @@
 #pragma once
 
 #include "Extended.h"
+#include "number/ExtendedBits.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace torvel {
 
@@ -26,18 +26,13 @@ public:
     // (`up`, not below it). One writer at a time.
     void Set(Extended bound, double up)
     {
-        std::uint64_t low = 0;
-        std::uint16_t high = 0;
-        unsigned char raw[sizeof(Extended)];
-        std::memcpy(raw, &bound, sizeof raw);
-        std::memcpy(&low, raw, 8);
-        std::memcpy(&high, raw + 8, 2);
+        const TBits bits = BitsOf(bound);
         // A sequence lock: an odd version while the two halves change.
         const std::uint64_t version = FVersion.load(std::memory_order_relaxed);
         FVersion.store(version + 1, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_release);
-        FLow.store(low, std::memory_order_relaxed);
-        FHigh.store(high, std::memory_order_relaxed);
+        FLow.store(bits.Significand, std::memory_order_relaxed);
+        FHigh.store(std::uint16_t(bits.SignExponent), std::memory_order_relaxed);
         FUp.store(up, std::memory_order_relaxed);
         FVersion.store(version + 2, std::memory_order_release);
     }
@@ -50,14 +45,8 @@ public:
             const std::uint64_t low = FLow.load(std::memory_order_relaxed);
             const std::uint16_t high = FHigh.load(std::memory_order_relaxed);
             std::atomic_thread_fence(std::memory_order_acquire);
-            if ((before & 1) == 0 && FVersion.load(std::memory_order_relaxed) == before) {
-                Extended bound = 0;
-                unsigned char raw[sizeof(Extended)] = {};
-                std::memcpy(raw, &low, 8);
-                std::memcpy(raw + 8, &high, 2);
-                std::memcpy(&bound, raw, sizeof bound);
-                return bound;
-            }
+            if ((before & 1) == 0 && FVersion.load(std::memory_order_relaxed) == before)
+                return FromBits(low, high);
         }
     }
 
@@ -66,8 +55,9 @@ public:
 
 private:
     std::atomic<std::uint64_t> FVersion{0};
-    std::atomic<std::uint64_t> FLow{0x8000000000000000u};  // +inf until set
-    std::atomic<std::uint16_t> FHigh{0x7fff};
+    // The bound's bits (ExtendedBits.h), +inf until set.
+    std::atomic<std::uint64_t> FLow{IntegerBit};
+    std::atomic<std::uint16_t> FHigh{std::uint16_t(ExponentMask)};
     std::atomic<double> FUp{HUGE_VAL};
 };
 

@@ -1,42 +1,35 @@
-// The engine's number: the 80-bit extended `long double`, its rounding to a
-// whole number, and its floating-point faults.
+// The engine's number: `Extended`, the 80-bit x87 double-extended format,
+// its rounding to a whole number, and its floating-point faults.
 //
-// Every operation of the scan is rounded to extended, so the order in which
+// Every operation of the scan is rounded to Extended, so the order in which
 // the code writes it decides its result to the last bit. Invalid operation,
-// division by zero and overflow are faults that end a scan; they are read
-// from the processor's sticky status flags rather than trapped, so code that
-// is no part of the scan's own arithmetic (screens, bounds, conversions to
-// double) keeps the flags as it found them (TFlagsKept).
+// division by zero and overflow are faults that end a scan, with their own
+// exceptions (number/FaultFlags.h).
+//
+// This file alone chooses what `Extended` is: the processor's own `long
+// double` where that is the x87 format (x86-64 and 32-bit x86), and nothing
+// else: a build for which no form fits stops here, so that no build can print
+// a table computed in another format. How the number is laid out in memory is
+// number/ExtendedBits.h's business alone.
 #pragma once
 
-#include <cfenv>
+#include "number/FaultFlags.h"
+#include "x86/Target.h"
+
 #include <cfloat>
-#include <xmmintrin.h>
 #include <cmath>
-#include <cstring>
-#include <stdexcept>
 
-static_assert(LDBL_MANT_DIG == 64, "the engine needs the 80-bit extended format (64-bit significand)");
-
+#if defined(TORVEL_SOFT_EXTENDED)
+// ---- The software Extended (exact x87 arithmetic in integers) is chosen here,
+// ---- for processors without the format and, forced, on x86-64. Until it is
+// ---- part of the engine, asking for it stops the build.
+#error "the software Extended (TORVEL_SOFT_EXTENDED) is not part of the engine yet"
+#elif TORVEL_X86 && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#define TORVEL_NATIVE_X87 1
 using Extended = long double;
-
-// Floating-point faults end a scan with the platform's own messages.
-class EMathError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-class EInvalidOp : public EMathError {
-public:
-    EInvalidOp() : EMathError("Invalid floating point operation") {}
-};
-class EZeroDivide : public EMathError {
-public:
-    EZeroDivide() : EMathError("Floating point division by zero") {}
-};
-class EOverflow : public EMathError {
-public:
-    EOverflow() : EMathError("Floating point overflow") {}
-};
+#else
+#error "Torvel's engine needs the 80-bit x87 extended format; on this target build with the software type (TORVEL_SOFT_EXTENDED)"
+#endif
 
 namespace torvel {
 
@@ -55,39 +48,6 @@ inline Extended Round(Extended x)
     return static_cast<Extended>(std::llrint(x));
 }
 
-// Raises the fault that the floating-point status flags record, if any.
-void ThrowIfFaulted();
-void ClearFaults();
-bool FaultRaised();
-
-// Keeps the floating-point status flags as they were, for arithmetic that is
-// no part of the scan's own (screens, bounds, conversions to double): it may
-// neither raise a fault the scan would report nor clear one the scan raised.
-class TFlagsKept {
-public:
-    TFlagsKept();
-    ~TFlagsKept();
-    TFlagsKept(const TFlagsKept&) = delete;
-    TFlagsKept& operator=(const TFlagsKept&) = delete;
-
-private:
-    std::fexcept_t FSaved;
-};
-
-// The same for arithmetic in doubles alone (SSE, no extended operation):
-// keeps only the SSE control and status word, far cheaper than the whole
-// floating-point environment.
-class TSseFlagsKept {
-public:
-    TSseFlagsKept() : FSaved(_mm_getcsr()) {}
-    ~TSseFlagsKept() { _mm_setcsr(FSaved); }
-    TSseFlagsKept(const TSseFlagsKept&) = delete;
-    TSseFlagsKept& operator=(const TSseFlagsKept&) = delete;
-
-private:
-    unsigned FSaved;
-};
-
 // Makes the compiler finish computing `value` here, before whatever follows
 // (such as putting the flags back), instead of moving it further down.
 template <class T>
@@ -99,16 +59,5 @@ inline void KeepOrder(T& value)
 // The least double not below x, for bounds from above: +inf above the
 // doubles' range, the lowest double below it. Call it inside TFlagsKept.
 double DoubleNotBelow(Extended x);
-
-// Whether two extended values have the same bits (the 64-bit significand and
-// the sign and exponent); no floating-point comparison, so no flag.
-inline bool SameBits(Extended a, Extended b)
-{
-    static_assert(sizeof(Extended) >= 10);
-    unsigned char x[10], y[10];
-    std::memcpy(x, &a, sizeof x);
-    std::memcpy(y, &b, sizeof y);
-    return std::memcmp(x, y, sizeof x) == 0;
-}
 
 }  // namespace torvel

@@ -1,6 +1,5 @@
 #include "Ranking.h"
 
-#include <cfenv>
 #include <iterator>
 
 namespace torvel {
@@ -13,7 +12,7 @@ namespace {
 bool Less(Extended a, Extended b)
 {
     if (std::isunordered(a, b)) [[unlikely]] {
-        std::feraiseexcept(FE_INVALID);
+        RaiseInvalid();
         return false;
     }
     return a < b;
@@ -22,7 +21,7 @@ bool Less(Extended a, Extended b)
 bool LessOrEqual(Extended a, Extended b)
 {
     if (std::isunordered(a, b)) [[unlikely]] {
-        std::feraiseexcept(FE_INVALID);
+        RaiseInvalid();
         return false;
     }
     return a <= b;
@@ -41,6 +40,14 @@ bool Ascending(const TBestList& list)
 // difference of two finite values overflows only where one of them comes
 // within a rounding of the largest value).
 constexpr Extended NoOverflow = 0x1p16300L;
+
+// Two angles are one contact when they differ by less than this fraction of
+// the new one: 1e-7 rounded to Extended, written as its 64-bit significand
+// times a power of two so that every format reads the same number.
+constexpr Extended DuplicateCloseness = 0xd6bf94d5e57a42bcp-87L;
+#if defined(TORVEL_NATIVE_X87)
+static_assert(DuplicateCloseness == 1e-7L);
+#endif
 
 }  // namespace
 
@@ -72,11 +79,9 @@ void TRanking::Add(const TContact& c)
     // Contacts are examined a batch ahead of their ranking, so the flags
     // may already hold the fault of a later contact: the ranking of this
     // one answers for its own comparisons only, and the later fault stays.
-    std::fexcept_t later;
-    std::fegetexceptflag(&later, FE_ALL_EXCEPT);
+    TFlagsKept later;
     ClearFaults();
     Rank(c);
-    std::fesetexceptflag(&later, FE_ALL_EXCEPT);
 }
 
 // The largest |Stability| of a full list: its last item's in an ordered
@@ -111,7 +116,7 @@ void TRanking::Rank(const TContact& c)
 {
     const int n = FList.Count();
     const Extended angle = c.Angle;
-    const Extended closeness = std::fabs(angle * 1e-7L);
+    const Extended closeness = std::fabs(angle * DuplicateCloseness);
     if (Duplicate(angle, closeness)) {
         RaiseAnyFault();
         return;

@@ -2,14 +2,24 @@
 
 #include "CpuFeatures.h"
 #include "Extended.h"
+#include "x86/RepeatLanes.h"
 
 #include <bit>
-#include <immintrin.h>
 #include <cmath>
 
 namespace torvel {
 
 namespace {
+
+// The recorded-time test's two decimal constants rounded to Extended, as
+// their 64-bit significands times a power of two so that every format reads
+// the same numbers: what is left of r after its whole part goes while r
+// exceeds 0.0001, and a time repeats when |r| ends below 1e-11.
+constexpr Extended RepeatRemainder = 0xd1b71758e219652cp-77L;
+constexpr Extended RepeatCloseness = 0xafebff0bcb24aaffp-100L;
+#if defined(TORVEL_NATIVE_X87)
+static_assert(RepeatRemainder == 0.0001L && RepeatCloseness == 1e-11L);
+#endif
 
 // 2^32 - 1 divided by the padding's limit of 0 never matches: t x 1 = t >= 1.
 constexpr std::uint32_t PadInverse = 1;
@@ -40,56 +50,17 @@ bool AnyDividesPlain(std::uint32_t t, const std::uint32_t* inverse, const std::u
     return hit != 0;
 }
 
-__attribute__((target("avx2")))
-bool AnyDividesAvx2(std::uint32_t t, const std::uint32_t* inverse, const std::uint32_t* shift,
-                    const std::uint32_t* shiftBack, const std::uint32_t* limit, int n)
-{
-    const __m256i vt = _mm256_set1_epi32(static_cast<int>(t));
-    __m256i hit = _mm256_setzero_si256();
-    for (int i = 0; i < n; i += 8) {
-        const __m256i p = _mm256_mullo_epi32(vt, _mm256_load_si256(reinterpret_cast<const __m256i*>(inverse + i)));
-        // A variable shift by 32 gives 0, so a shift of 0 rotates p onto itself.
-        const __m256i rotated = _mm256_or_si256(
-            _mm256_srlv_epi32(p, _mm256_load_si256(reinterpret_cast<const __m256i*>(shift + i))),
-            _mm256_sllv_epi32(p, _mm256_load_si256(reinterpret_cast<const __m256i*>(shiftBack + i))));
-        const __m256i lim = _mm256_load_si256(reinterpret_cast<const __m256i*>(limit + i));
-        hit = _mm256_or_si256(hit, _mm256_cmpeq_epi32(_mm256_min_epu32(rotated, lim), rotated));
-    }
-    return _mm256_movemask_epi8(hit) != 0;
-}
-
-// GCC 12 warns inside its own AVX-512 headers (an intentionally undefined
-// vector in _mm512_set1_epi32).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-__attribute__((target("avx512f")))
-bool AnyDividesAvx512(std::uint32_t t, const std::uint32_t* inverse, const std::uint32_t* shift,
-                      const std::uint32_t*, const std::uint32_t* limit, int n)
-{
-    const __m512i vt = _mm512_set1_epi32(static_cast<int>(t));
-    __mmask16 hit = 0;
-    for (int i = 0; i < n; i += 16) {
-        const __m512i p = _mm512_mullo_epi32(vt, _mm512_load_si512(inverse + i));
-        const __m512i rotated = _mm512_rorv_epi32(p, _mm512_load_si512(shift + i));
-        hit |= _mm512_cmple_epu32_mask(rotated, _mm512_load_si512(limit + i));
-    }
-    return hit != 0;
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 using TAnyDivides = bool (*)(std::uint32_t, const std::uint32_t*, const std::uint32_t*,
                              const std::uint32_t*, const std::uint32_t*, int);
 
 TAnyDivides ChooseAnyDivides()
 {
+#if TORVEL_X86_LANES
     if (CpuHasAvx512())
         return AnyDividesAvx512;
     if (CpuHasAvx2())
         return AnyDividesAvx2;
+#endif
     return AnyDividesPlain;
 }
 
@@ -129,13 +100,13 @@ bool TRepeatTable::AnyRepeatsWide(std::int64_t t) const
     const Extended x = static_cast<Extended>(t);
     for (int i = 0; i < FStored; ++i) {
         Extended r = x / static_cast<Extended>(FContactTimes[i]);
-        if (r > 0.0001L) {
+        if (r > RepeatRemainder) {
             if (r >= 1)
                 r = r - std::floor(r);
-            if (r > 0.0001L)
+            if (r > RepeatRemainder)
                 r = r - 1;
         }
-        if (std::fabs(r) < 1e-11L)
+        if (std::fabs(r) < RepeatCloseness)
             return true;
     }
     return false;

@@ -8,6 +8,14 @@ namespace torvel {
 
 namespace {
 
+// The drift's relative margin for |delta|: 1e-15 rounded to Extended, as its
+// 64-bit significand times a power of two (its exact value is of no matter,
+// only that every format reads the same number).
+constexpr Extended DriftMargin = 0x901d7cf73ab0acd9p-113L;
+#if defined(TORVEL_NATIVE_X87)
+static_assert(DriftMargin == 1e-15L);
+#endif
+
 constexpr std::int64_t Fits = std::int64_t(1) << 62;
 
 const TLaneKind LanesHere = LanesAvailable();
@@ -183,15 +191,15 @@ void TRevolutionStepper::CandidateWindow(const TBinadeModel& b, const TCandidate
     const Extended perStep = std::fabs(Extended(b.O) * grid - rate) * unit + 1;
     const Extended perSkip = std::fabs(Extended(b.KO) * grid - Extended(b.K) * rate) * unit + 1;
     const Extended drift = static_cast<Extended>(revolutions + 1) * (Extended(b.Steps) * perStep + perSkip) +
-                           Extended(b.FirstWindowStep + b.Windows) * perStep + std::fabs(delta) * 1e-15L + 8;
+                           Extended(b.FirstWindowStep + b.Windows) * perStep + std::fabs(delta) * DriftMargin + 8;
     const Extended first = static_cast<Extended>(run.T + 1);
     const Extended last = static_cast<Extended>(run.T) +
                           static_cast<Extended>(revolutions + 1) * Extended(b.Steps + b.K) +
                           Extended(b.FirstWindowStep + b.Windows);
     const Extended rab = static_cast<Extended>(run.N + std::uint64_t(revolutions) + 1) * FC.AB;
     const Extended upper = std::max(0.0, cut.Upper), lower = std::min(0.0, cut.Lower);
-    const Extended above = upper * ((last + rab * (rab / first)) / FC.AB) * unit * (1 + 1e-12L);
-    const Extended below = lower * (last / FC.AB) * unit * (1 + 1e-12L);
+    const Extended above = upper * ((last + rab * (rab / first)) / FC.AB) * unit * (1 + BoundMargin);
+    const Extended below = lower * (last / FC.AB) * unit * (1 + BoundMargin);
     const Extended low = Extended(b.Contact) + delta - drift - above;
     const Extended high = Extended(b.Contact) + delta + drift - below;
     const Extended width = Extended(b.WindowWidth);

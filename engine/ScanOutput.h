@@ -32,4 +32,8 @@ struct TContact {
     Extended Normal, Twisted, Loops, Circle, Angle, Stability;
 };
 
+// The collision angle's unit is 10^-8 radians: the angle in radians times
+// this. A whole number below 2^64, so exact in every format.
+inline constexpr Extended AngleScale = 1e8L;
+
 }  // namespace torvel

@@ -1,11 +1,21 @@
 #include "StabilityMeasure.h"
 
+#include "number/ExtendedBits.h"
+
 #include <algorithm>
 #include <cmath>
 
 using torvel::MeasureCA, torvel::MeasureCL, torvel::MeasureCT, torvel::MeasureCC;
 
 namespace {
+
+// The logarithms' relative margin: 1e-9 rounded to Extended, as its 64-bit
+// significand times a power of two (its exact value is of no matter, only
+// that every format reads the same number).
+constexpr Extended LogMargin = 0x89705f4136b4a597p-93L;
+#if defined(TORVEL_NATIVE_X87)
+static_assert(LogMargin == 1e-9L);
+#endif
 
 // Whether `rounds` more rounds of s = (s x arg) x constant must overflow.
 // While a round's products are normal numbers, each is rounded by a relative
@@ -27,7 +37,7 @@ bool MustOverflow(Extended s, Extended arg, Extended constant, std::int32_t roun
     const Extended q = (factor * constant) * (1 - 0x1p-60L);
     if (!(q > 1))
         return false;
-    const Extended bits = std::log2(size) + Extended(rounds) * std::log2(q) * (1 - 1e-9L);
+    const Extended bits = std::log2(size) + Extended(rounds) * std::log2(q) * (1 - LogMargin);
     return bits > 16385;
 }
 
@@ -62,7 +72,7 @@ Extended RepeatProduct(Extended s, Extended arg, Extended constant, std::int32_t
         // the products raise no fault, and after it none: an infinity times
         // a finite number that is not 0 is exact.
         const bool negative = std::signbit(s) != (std::signbit(arg) && (times - 1) % 2 == 1);
-        std::feraiseexcept(FE_OVERFLOW | FE_INEXACT);
+        torvel::RaiseOverflow();
         return negative ? -HUGE_VALL : HUGE_VALL;
     }
     for (std::int32_t done = 1; done < times; ++done) {

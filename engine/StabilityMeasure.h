@@ -27,11 +27,18 @@ Extended StabilityMeasureOf(const TMeasureWeights& weights, Extended links, Exte
 namespace torvel {
 
 // The stored constants of the stability measure: the extended values nearest
-// to 1 / 0.008087279826, 1 / 138 and 1 / 74445, and 0.25.
-inline constexpr Extended MeasureCA = 123.65097060016085562L;
-inline constexpr Extended MeasureCL = 0.0072463768115942028985L;
-inline constexpr Extended MeasureCT = 0.000013432735576600174625L;
+// to 1 / 0.008087279826, 1 / 138 and 1 / 74445, and 0.25, each written as its
+// 64-bit significand times a power of two, so that every format reads the
+// same number (a decimal literal would be rounded twice where long double is
+// not the x87 format).
+inline constexpr Extended MeasureCA = 0xf74d4c04bcb25d30p-57L;
+inline constexpr Extended MeasureCL = 0xed7303b5cc0ed730p-71L;
+inline constexpr Extended MeasureCT = 0xe15d28f5957cba5ep-80L;
 inline constexpr Extended MeasureCC = 0.25L;
+#if defined(TORVEL_NATIVE_X87)
+static_assert(MeasureCA == 123.65097060016085562L && MeasureCL == 0.0072463768115942028985L &&
+              MeasureCT == 0.000013432735576600174625L);
+#endif
 
 // The stability measure as StabilityMeasureOf computes it, adding the number
 // of products it took to `products`.

@@ -2,6 +2,7 @@
 
 #include "ChainScan.h"
 #include "ContactScreen.h"
+#include "CpuFeatures.h"
 #include "OrderedScan.h"
 #include "Ranking.h"
 #include "StabilityMeasure.h"
@@ -174,6 +175,9 @@ void TTorvelCalc::Calculate()
     FWork = {};
     if (FBestList == nullptr)
         throw std::logic_error("Calculate needs a result list");
+    static const char* const missing = torvel::MissingBaseline();
+    if (missing != nullptr) [[unlikely]]
+        throw std::runtime_error(missing);
     if (FFinishLoops < FStartLoops)
         return;  // an empty range: both passes do nothing
     CheckSettings(*this);

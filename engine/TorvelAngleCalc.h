@@ -100,6 +100,24 @@ private:
     TScanWork FWork;
 };
 
-// The program's one calculator, created by the main window before anything
-// else and never freed.
+// The calculator the main window writes its values into: created by each
+// main window before anything else and set here, so it refers to the newest.
+// The window's unit owns every calculator it creates and keeps them all alive
+// until the program ends, releasing them at exit; nothing frees one earlier.
 extern TTorvelCalc* Calc;
+
+namespace torvel {
+
+// The three settings the main window fixes (no field shows them), and
+// torvel-scan with it: the measure limit, the result list's capacity and the
+// contact tolerance.
+inline constexpr Extended FixedMeasureLimit = 2000000;
+inline constexpr std::int32_t FixedBestCapacity = 40;
+// 0.3 rounded to Extended, written as its 64-bit significand times a power of
+// two so that every format reads the same number.
+inline constexpr Extended FixedContactTolerance = 0x999999999999999ap-65L;
+#if defined(TORVEL_NATIVE_X87)
+static_assert(FixedContactTolerance == 0.3L);
+#endif
+
+}  // namespace torvel

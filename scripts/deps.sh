@@ -40,6 +40,9 @@ TORVEL_TEST_PACKAGES=(
   # torvel-scan's CSV and JSON read back by other readers (Python's csv and
   # json modules, jq)
   python3 jq
+  # the cross builds of the engine and torvel-scan, run under emulation
+  # (scripts/cross-check.sh)
+  g++-i686-linux-gnu g++-aarch64-linux-gnu qemu-user
   # man pages, icons, the Debian package (with Debian's build flags) and the
   # checks of the installed tree
   help2man librsvg2-bin dpkg-dev file man-db desktop-file-utils appstream

@@ -32,6 +32,8 @@ class TOutputForm : public QWidget {
  public:
   // The window's controls, built from Output.ui; public so that the Run
   // command can fill gridOut directly.
+  // The design's own names, kept: Panel1 frames the results grid, Panel2
+  // the buttons, and btnSave is the "Copy to Clipboard" button.
   QFrame* Panel1 = nullptr;
   TStringGrid* gridOut = nullptr;
   QFrame* Panel2 = nullptr;

@@ -246,9 +246,9 @@ void TTorvelAngleForm::LoadDefaults()
     Calc->SetStartLoops(ebStartLoops->AsInteger());
     Calc->SetFinishLoops(ebFinishLoops->AsInteger());
     Calc->SetAngleThreshold(ebThresholdCollAngle->AsFloat());
-    Calc->SetMeasureLimit(2000000);
-    Calc->SetBestCapacity(40);
-    Calc->SetContactTolerance(0.3L);
+    Calc->SetMeasureLimit(torvel::FixedMeasureLimit);
+    Calc->SetBestCapacity(torvel::FixedBestCapacity);
+    Calc->SetContactTolerance(torvel::FixedContactTolerance);
     Calc->SetLinksWeight(ebMeasureLinks->AsInteger());
     Calc->SetAngleWeight(ebMeasureAngle->AsInteger());
     Calc->SetCyclesWeight(ebMeasureCycles->AsInteger());

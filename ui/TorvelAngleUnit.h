@@ -32,6 +32,8 @@ public:
     QToolButton* btnClear = nullptr;
     QToolButton* btnRun = nullptr;
     QToolButton* btnExit = nullptr;
+    // The design's own names, kept: Panel1 frames the stability measure
+    // weighting factors, Panel2 the range to be tested.
     QFrame* Panel1 = nullptr;
     QLabel* Angle = nullptr;
     TEditNum* ebMeasureAngle = nullptr;

@@ -25,7 +25,7 @@
 // arithmetic at 9 limbs (see BuildMaster).
 #include "ExtendedMath.h"
 
-#include "ExtendedBits.h"
+#include "ExtendedParts.h"
 #include "ExtendedMathLevels.h"
 #include "FixedPoint.h"
 

@@ -1,6 +1,6 @@
 #include "MpfrExtended.h"
 
-#include "math/ExtendedBits.h"
+#include "math/ExtendedParts.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
 #include "ChainStepping.h"
 #include "MpfrExtended.h"
 #include "ReferenceScan.h"
-#include "math/ExtendedBits.h"
+#include "math/ExtendedParts.h"
 #include "math/ExtendedMath.h"
 #include "math/ExtendedMathLevels.h"
 

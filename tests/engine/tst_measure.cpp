@@ -1,5 +1,6 @@
 // The stability measure and the result list.
 #include "TorvelAngleCalc.h"
+#include "number/ExtendedBits.h"
 
 #include <QTest>
 
@@ -43,10 +44,7 @@ long double LiteralMeasure(int angleWeight, int linksWeight, int timeWeight, int
     return s;
 }
 
-bool SameBits(long double a, long double b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
+using torvel::SameBits;
 
 struct TWeights {
     int angle = 0, links = 0, time = 0, cycles = 0;

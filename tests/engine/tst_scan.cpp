@@ -4,6 +4,7 @@
 #include "ReferenceScan.h"
 #include "ResultTable.h"
 #include "TorvelAngleCalc.h"
+#include "number/ExtendedBits.h"
 
 #include <QTest>
 
@@ -105,7 +106,7 @@ bool SameItems(const TBestList& a, const TBestList& b)
 {
     if (a.Count() != b.Count())
         return false;
-    auto same = [](long double x, long double y) { return std::memcmp(&x, &y, 10) == 0; };
+    auto same = [](Extended x, Extended y) { return torvel::SameBits(x, y); };
     for (int i = 0; i < a.Count(); ++i) {
         const TBestItem& x = a.Items(i);
         const TBestItem& y = b.Items(i);

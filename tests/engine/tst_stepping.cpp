@@ -72,10 +72,7 @@ private:
     std::int64_t FFirstTie = -1;
 };
 
-bool SameBits(Extended a, Extended b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
+using torvel::SameBits;
 
 std::string Show(Extended x)
 {

@@ -94,9 +94,9 @@ Table MaximalTable() {
     calc.SetFinishLoops(2000);
     calc.SetRevTestCount(1000000);
     calc.SetAngleThreshold(1000);
-    calc.SetMeasureLimit(2000000);
-    calc.SetBestCapacity(40);
-    calc.SetContactTolerance(0.3L);
+    calc.SetMeasureLimit(torvel::FixedMeasureLimit);
+    calc.SetBestCapacity(torvel::FixedBestCapacity);
+    calc.SetContactTolerance(torvel::FixedContactTolerance);
     calc.SetLinksWeight(1);
     calc.SetAngleWeight(2);
     calc.SetTimeWeight(2);
