@@ -1,0 +1,272 @@
+// The software extended type held to the x87, bit for bit and flag for flag:
+// every operation on a table of edge values (all pairs for the binary ones)
+// and on random operands drawn to meet every region of the format.
+//
+// The number of random operands per operation is small by default, so that
+// the suite stays quick; a long run passes another:
+//     tst_soft_extended --pairs 100000000 [--seed N] [Qt Test options]
+#include "SoftOnHardware.h"
+#include "SoftOperands.h"
+
+#include <QTest>
+
+#include <cfloat>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+using soft_check::TOp;
+using soft_check::TOutcome;
+using torvel::TSoftExtended;
+using torvel::TSoftFlags;
+
+Q_DECLARE_METATYPE(soft_check::TOp)
+Q_DECLARE_METATYPE(torvel::TSoftExtended)
+
+namespace {
+
+std::uint64_t PairCount = 500000;
+std::uint64_t Seed = 20261218;
+
+// Differences found, with the first few described.
+struct TDifferences {
+    std::uint64_t Count = 0;
+    QString Described;
+
+    void Check(TOp op, TSoftExtended a, TSoftExtended b)
+    {
+        const TOutcome hardware = soft_check::OnHardware(op, a, b);
+        const TOutcome software = soft_check::InSoftware(op, a, b);
+        if (hardware == software)
+            return;
+        if (++Count <= 8)
+            Described += QString::fromStdString(soft_check::Describe(op, a, b, hardware, software)) + '\n';
+    }
+    QByteArray Report(std::uint64_t checked) const
+    {
+        return (QString("%1 of %2 differ:\n").arg(Count).arg(checked) + Described).toUtf8();
+    }
+};
+
+void AddOps(std::initializer_list<TOp> ops)
+{
+    QTest::addColumn<TOp>("op");
+    for (TOp op : ops)
+        QTest::newRow(soft_check::Name(op)) << op;
+}
+
+constexpr std::initializer_list<TOp> BinaryOps = {TOp::Add,       TOp::Subtract, TOp::Multiply,  TOp::Divide,
+                                                  TOp::Equal,     TOp::NotEqual, TOp::Less,      TOp::LessEqual,
+                                                  TOp::Greater,   TOp::GreaterEqual};
+
+// The exponent range (biased) where a conversion's result changes character.
+struct TRange {
+    int Low, High;
+};
+
+TRange ConversionRange(TOp op)
+{
+    constexpr int bias = 16383;
+    switch (op) {
+    case TOp::RoundToInt64: return {bias - 3, bias + 65};
+    case TOp::RoundToInt32: return {bias - 3, bias + 33};
+    default: return {bias - 1080, bias + 1026};
+    }
+}
+
+TSoftExtended SoftOf(long double n)
+{
+    TSoftExtended x;
+    std::memcpy(&x.Significand, &n, 8);
+    std::memcpy(&x.SignExponent, reinterpret_cast<const char*>(&n) + 8, 2);
+    return x;
+}
+
+long double NativeOf(TSoftExtended x)
+{
+    long double n = 0;
+    std::memcpy(&n, &x.Significand, 8);
+    std::memcpy(reinterpret_cast<char*>(&n) + 8, &x.SignExponent, 2);
+    return n;
+}
+
+}  // namespace
+
+class TestSoftExtended : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every pair of edge values, both orders.
+    void binaryEdgeCases_data() { AddOps(BinaryOps); }
+    void binaryEdgeCases()
+    {
+        QFETCH(TOp, op);
+        const auto values = soft_check::EdgeValues();
+        TDifferences differences;
+        for (TSoftExtended a : values)
+            for (TSoftExtended b : values)
+                differences.Check(op, a, b);
+        QVERIFY2(differences.Count == 0, differences.Report(values.size() * values.size()).constData());
+    }
+
+    void unaryEdgeCases_data()
+    {
+        AddOps({TOp::Negate, TOp::Fabs, TOp::RoundToInt64, TOp::RoundToInt32, TOp::ToDouble});
+    }
+    void unaryEdgeCases()
+    {
+        QFETCH(TOp, op);
+        const auto values = soft_check::EdgeValues();
+        TDifferences differences;
+        for (TSoftExtended a : values)
+            differences.Check(op, a, {});
+        QVERIFY2(differences.Count == 0, differences.Report(values.size()).constData());
+    }
+
+    void randomPairs_data() { AddOps(BinaryOps); }
+    void randomPairs()
+    {
+        QFETCH(TOp, op);
+        soft_check::TRandom random(Seed + static_cast<std::uint64_t>(op));
+        TDifferences differences;
+        for (std::uint64_t i = 0; i < PairCount; ++i) {
+            const auto [a, b] = soft_check::RandomPair(random, op == TOp::Multiply);
+            differences.Check(op, a, b);
+        }
+        QVERIFY2(differences.Count == 0, differences.Report(PairCount).constData());
+    }
+
+    // Conversions out of the format, mostly in and around the target's range.
+    void randomConversions_data() { AddOps({TOp::RoundToInt64, TOp::RoundToInt32, TOp::ToDouble}); }
+    void randomConversions()
+    {
+        QFETCH(TOp, op);
+        soft_check::TRandom random(Seed + static_cast<std::uint64_t>(op));
+        const TRange range = ConversionRange(op);
+        TDifferences differences;
+        for (std::uint64_t i = 0; i < PairCount; ++i)
+            differences.Check(op, soft_check::RandomNear(random, range.Low, range.High), {});
+        QVERIFY2(differences.Count == 0, differences.Report(PairCount).constData());
+    }
+
+    // Conversions into the format: doubles (denormals normalised, signalling
+    // NaNs quieted with invalid) and 64-bit integers.
+    void fromDouble()
+    {
+        std::vector<double> values = soft_check::EdgeDoubles();
+        soft_check::TRandom random(Seed);
+        for (std::uint64_t i = 0; i < PairCount; ++i)
+            values.push_back(std::bit_cast<double>(random.Next()));
+        for (double d : values) {
+            const TOutcome hardware = soft_check::FromDoubleOnHardware(d);
+            const TOutcome software = soft_check::FromDoubleInSoftware(d);
+            QVERIFY2(hardware == software, QByteArray::number(std::bit_cast<qulonglong>(d), 16).constData());
+        }
+    }
+
+    void fromInt64()
+    {
+        constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
+        constexpr auto highest = std::numeric_limits<std::int64_t>::max();
+        std::vector<std::int64_t> values = {0, 1, -1, lowest, lowest + 1, highest, highest - 1, 1LL << 62};
+        soft_check::TRandom random(Seed);
+        for (std::uint64_t i = 0; i < PairCount; ++i)
+            values.push_back(static_cast<std::int64_t>(random.Next() >> random.Below(64)));
+        for (std::int64_t v : values) {
+            QCOMPARE(soft_check::FromInt64InSoftware(v), soft_check::FromInt64OnHardware(v));
+            QCOMPARE(soft_check::FromInt64InSoftware(-v), soft_check::FromInt64OnHardware(-v));
+        }
+    }
+
+    // Long double literals become their own bits at compile time, and a
+    // computation evaluated by the compiler gives the hardware's result.
+    void constants_data()
+    {
+        QTest::addColumn<TSoftExtended>("constant");
+        QTest::addColumn<TSoftExtended>("hardware");
+        volatile long double one = 1, smallest = LDBL_MIN;
+        QTest::newRow("1.5 x 2^63") << TSoftExtended(0x1.8p63L) << SoftOf(0x1.8p63L);
+        QTest::newRow("1e-7") << TSoftExtended(1e-7L) << SoftOf(1e-7L);
+        QTest::newRow("0.3") << TSoftExtended(0.3L) << SoftOf(0.3L);
+        QTest::newRow("largest") << TSoftExtended(LDBL_MAX) << SoftOf(LDBL_MAX);
+        QTest::newRow("smallest denormal") << TSoftExtended(LDBL_TRUE_MIN) << SoftOf(LDBL_TRUE_MIN);
+        QTest::newRow("-0") << TSoftExtended(-0.0L) << SoftOf(-0.0L);
+        constexpr TSoftExtended third = TSoftExtended(1) / 3;
+        QTest::newRow("1/3 folded") << third << SoftOf(one / 3);
+        constexpr TSoftExtended tiny = TSoftExtended(LDBL_MIN) / 3;
+        QTest::newRow("denormal quotient folded") << tiny << SoftOf(smallest / 3);
+    }
+    void constants()
+    {
+        QFETCH(TSoftExtended, constant);
+        QFETCH(TSoftExtended, hardware);
+        QCOMPARE(soft_check::Hex(constant), soft_check::Hex(hardware));
+    }
+
+    // The flags are sticky, kept per thread, and put back by TSoftFlagsKept.
+    void flagsAreStickyPerThreadAndKept()
+    {
+        TSoftFlags::Clear();
+        TSoftExtended zero;
+        volatile double one = 1;
+        TSoftExtended x = TSoftExtended(one) / zero;
+        QCOMPARE(TSoftFlags::Raised(), TSoftFlags::DivByZero);
+        x = x + 1;  // infinity + 1 raises nothing and clears nothing
+        QCOMPARE(TSoftFlags::Raised(), TSoftFlags::DivByZero);
+        {
+            torvel::TSoftFlagsKept kept;
+            x = zero / zero;
+            QVERIFY(TSoftFlags::Test(TSoftFlags::Invalid));
+            TSoftFlags::Clear();
+        }
+        QCOMPARE(TSoftFlags::Raised(), TSoftFlags::DivByZero);
+        unsigned other = ~0u;
+        std::thread([&] {
+            other = TSoftFlags::Raised();
+            TSoftFlags::Raise(TSoftFlags::Overflow);
+        }).join();
+        QCOMPARE(other, 0u);
+        QCOMPARE(TSoftFlags::Raised(), TSoftFlags::DivByZero);
+        QVERIFY(x.IsNaN());
+    }
+
+    // The classification the engine asks of a value, against the library's.
+    void classification()
+    {
+        for (TSoftExtended x : soft_check::EdgeValues()) {
+            const long double n = NativeOf(x);
+            QCOMPARE(x.IsNaN(), __builtin_isnan(n) != 0);
+            QCOMPARE(x.IsInfinite(), __builtin_isinf(n) != 0);
+            QCOMPARE(x.IsFinite(), __builtin_isfinite(n) != 0);
+            QCOMPARE(x.SignBit(), __builtin_signbit(n) != 0);
+        }
+    }
+};
+
+namespace {
+
+// Takes --pairs N and --seed N out of the arguments; the rest go to Qt Test.
+std::vector<char*> OwnArguments(int argc, char** argv)
+{
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const bool pairs = std::strcmp(argv[i], "--pairs") == 0, seed = std::strcmp(argv[i], "--seed") == 0;
+        if ((pairs || seed) && i + 1 < argc) {
+            (pairs ? PairCount : Seed) = std::strtoull(argv[++i], nullptr, 10);
+            continue;
+        }
+        rest.push_back(argv[i]);
+    }
+    return rest;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> rest = OwnArguments(argc, argv);
+    TestSoftExtended test;
+    return QTest::qExec(&test, static_cast<int>(rest.size()), rest.data());
+}
+
+#include "tst_soft_extended.moc"
