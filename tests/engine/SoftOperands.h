@@ -25,7 +25,12 @@ class TRandom {
 public:
     explicit TRandom(std::uint64_t seed) : FState(seed) {}
     std::uint64_t Next();
-    std::uint64_t Below(std::uint64_t n) { return Next() % n; }
+    // Uniform enough below n, with a multiplication instead of a division.
+    std::uint64_t Below(std::uint64_t n)
+    {
+        __extension__ typedef unsigned __int128 TUint128;
+        return static_cast<std::uint64_t>((static_cast<TUint128>(Next()) * n) >> 64);
+    }
 
 private:
     std::uint64_t FState;

@@ -5,12 +5,16 @@
 // The number of random operands per operation is small by default, so that
 // the suite stays quick; a long run passes another:
 //     tst_soft_extended --pairs 100000000 [--seed N] [Qt Test options]
+// `tst_soft_extended --print-cases` prints a table of operations with the
+// x87's outcomes instead (soft_x87_cases.inc, which soft_extended_cases holds
+// the software to where there is no x87).
 #include "SoftOnHardware.h"
 #include "SoftOperands.h"
 
 #include <QTest>
 
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -260,11 +264,39 @@ std::vector<char*> OwnArguments(int argc, char** argv)
     return rest;
 }
 
+// Edge and random operands of every operation with the x87's outcome, as
+// rows of soft_x87_cases.inc.
+void PrintCases()
+{
+    const auto edges = soft_check::EdgeValues();
+    soft_check::TRandom random(Seed);
+    auto print = [](TOp op, TSoftExtended a, TSoftExtended b) {
+        const TOutcome o = soft_check::OnHardware(op, a, b);
+        std::printf("{%d, 0x%016llx, 0x%04x, 0x%016llx, 0x%04x, 0x%016llx, 0x%04x, 0x%02x},\n",
+                    static_cast<int>(op), static_cast<unsigned long long>(a.Significand), a.SignExponent,
+                    static_cast<unsigned long long>(b.Significand), b.SignExponent,
+                    static_cast<unsigned long long>(o.Low), o.High, o.Flags);
+    };
+    for (int op = 0; op <= static_cast<int>(TOp::ToDouble); ++op) {
+        const bool binary = soft_check::IsBinary(static_cast<TOp>(op));
+        for (int i = 0; i < 30; ++i)
+            print(static_cast<TOp>(op), edges[random.Below(edges.size())], binary ? edges[random.Below(edges.size())] : TSoftExtended());
+        for (int i = 0; i < 30; ++i) {
+            const auto [a, b] = soft_check::RandomPair(random, static_cast<TOp>(op) == TOp::Multiply);
+            print(static_cast<TOp>(op), a, binary ? b : TSoftExtended());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<char*> rest = OwnArguments(argc, argv);
+    if (rest.size() == 2 && std::strcmp(rest[1], "--print-cases") == 0) {
+        PrintCases();
+        return 0;
+    }
     TestSoftExtended test;
     return QTest::qExec(&test, static_cast<int>(rest.size()), rest.data());
 }
