@@ -127,6 +127,34 @@ private slots:
         QVERIFY2(differences.Count == 0, differences.Report(values.size()).constData());
     }
 
+    // Encodings the x87 no longer makes but still reads: pseudo-denormals
+    // (exponent 0, integer bit set) count as exponent 1; unnormals,
+    // pseudo-infinities and pseudo-NaNs (integer bit clear) are invalid.
+    void nonCanonicalOperands_data()
+    {
+        AddOps({TOp::Add, TOp::Subtract, TOp::Multiply, TOp::Divide, TOp::Equal, TOp::Less, TOp::GreaterEqual,
+                TOp::RoundToInt64, TOp::RoundToInt32, TOp::ToDouble});
+    }
+    void nonCanonicalOperands()
+    {
+        QFETCH(TOp, op);
+        const std::vector<TSoftExtended> odd = {
+            TSoftExtended::FromBits(0x8000000000000000, 0x0000), TSoftExtended::FromBits(0xC000000000000001, 0x8000),
+            TSoftExtended::FromBits(0x4000000000000000, 0x3FFF), TSoftExtended::FromBits(0x0000000000000000, 0x3FFF),
+            TSoftExtended::FromBits(0x7FFFFFFFFFFFFFFF, 0xC000), TSoftExtended::FromBits(0x0000000000000000, 0x7FFF),
+            TSoftExtended::FromBits(0x4000000000000000, 0x7FFF), TSoftExtended::FromBits(0x0000000000000001, 0xFFFF),
+        };
+        const auto values = soft_check::EdgeValues();
+        TDifferences differences;
+        for (TSoftExtended a : odd) {
+            for (TSoftExtended b : values) {
+                differences.Check(op, a, b);
+                differences.Check(op, b, a);
+            }
+        }
+        QVERIFY2(differences.Count == 0, differences.Report(2 * odd.size() * values.size()).constData());
+    }
+
     void randomPairs_data() { AddOps(BinaryOps); }
     void randomPairs()
     {
