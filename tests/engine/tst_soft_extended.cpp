@@ -205,8 +205,9 @@ private slots:
         for (std::uint64_t i = 0; i < PairCount; ++i)
             values.push_back(static_cast<std::int64_t>(random.Next() >> random.Below(64)));
         for (std::int64_t v : values) {
+            const auto negated = static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(v));
             QCOMPARE(soft_check::FromInt64InSoftware(v), soft_check::FromInt64OnHardware(v));
-            QCOMPARE(soft_check::FromInt64InSoftware(-v), soft_check::FromInt64OnHardware(-v));
+            QCOMPARE(soft_check::FromInt64InSoftware(negated), soft_check::FromInt64OnHardware(negated));
         }
     }
 
