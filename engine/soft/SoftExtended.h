@@ -55,8 +55,9 @@ public:
     // they are; where it is wider (binary128) its value is rounded to 64 bits,
     // which is the literal's own correctly rounded value unless the wide value
     // lies exactly halfway between two extended numbers, a case the compiler
-    // refuses (the rounding twice might differ there); where it is double, it
-    // converts as a double does.
+    // refuses (the rounding twice might differ there); where it is double, a
+    // literal holds no more than a double, so only constants a double holds
+    // exactly keep their extended value there.
     consteval TSoftExtended(long double value) : TSoftExtended(FromLongDouble(value)) {}
 
     static constexpr TSoftExtended FromBits(std::uint64_t significand, std::uint16_t signExponent)
