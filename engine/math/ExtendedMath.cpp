@@ -47,7 +47,7 @@ constexpr std::uint64_t ErrorUnits = 32;
 
 // The bits of the Extended nearest pi/2.
 constexpr std::uint64_t HalfPiSignificand = 0xC90FDAA22168C235u;
-constexpr std::uint32_t HalfPiExponent = ExponentBias;  // pi/2 lies in [1, 2)
+constexpr std::uint32_t HalfPiExponent = BiasedOne;  // pi/2 lies in [1, 2)
 
 // A lower bound of log2(n!): the sum of floor(log2 k).
 constexpr int Log2FactorialFloor(int n)
@@ -384,7 +384,7 @@ bool RoundToExtended(const TFix<N>& x, TExtendedBits& out)
         }
     }
     out.Significand = significand;
-    out.BiasedExponent = static_cast<std::uint32_t>(static_cast<int>(ExponentBias) + top - TFix<N>::F);
+    out.BiasedExponent = static_cast<std::uint32_t>(static_cast<int>(BiasedOne) + top - TFix<N>::F);
     return true;
 }
 
@@ -468,14 +468,14 @@ TKind Classify(const TExtendedBits& bits)
         return bits.Significand == 0 ? TKind::Zero : TKind::Tiny;
     if (!integerBit)
         return TKind::Invalid;  // an unnormal: no number of the format
-    if (static_cast<int>(bits.BiasedExponent) - static_cast<int>(ExponentBias) < SmallExponent)
+    if (static_cast<int>(bits.BiasedExponent) - static_cast<int>(BiasedOne) < SmallExponent)
         return TKind::Tiny;
     return TKind::Normal;
 }
 
 TArg ArgumentOf(const TExtendedBits& bits)
 {
-    return {bits.Significand, static_cast<int>(bits.BiasedExponent) - static_cast<int>(ExponentBias)};
+    return {bits.Significand, static_cast<int>(bits.BiasedExponent) - static_cast<int>(BiasedOne)};
 }
 
 Extended NearestHalfPi(bool negative)
@@ -537,7 +537,7 @@ Extended Cos(Extended x)
     const TExtendedBits bits = Decompose(x);
     const TKind kind = CheckAngle(bits);
     if (kind != TKind::Normal)
-        return Compose({false, ExponentBias, std::uint64_t{1} << 63});  // 1
+        return Compose({false, BiasedOne, std::uint64_t{1} << 63});  // 1
     return Evaluate(TFunction::Cos, ArgumentOf(bits), false);
 }
 

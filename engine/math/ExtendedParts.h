@@ -17,7 +17,7 @@ struct TExtendedBits {
     std::uint64_t Significand = 0;     // bit 63 is the integer bit
 };
 
-constexpr std::uint32_t ExponentBias = torvel::ExponentBias;
+constexpr std::uint32_t BiasedOne = torvel::ExponentBias;  // the biased exponent of [1, 2)
 constexpr std::uint32_t MaxBiasedExponent = torvel::ExponentMask;
 
 // No floating-point operation, so no flag.
