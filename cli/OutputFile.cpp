@@ -267,7 +267,7 @@ void ReplaceThroughNamedFile(const TTarget& target, std::string_view text)
 }
 
 // A temporary name in the folder that no file is likely to have:
-// ".torvel-scan-" and eight random letters and digits.
+// ".torvel-scan-" and six random letters and digits, as mkostemp makes them.
 std::string TemporaryName(const std::string& folder)
 {
     static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -281,7 +281,7 @@ std::string TemporaryName(const std::string& folder)
                0x9E3779B97F4A7C15ull;
     }
     std::string name = folder + "/.torvel-scan-";
-    for (int i = 0; i < 8; ++i, bits /= sizeof Letters - 1)
+    for (int i = 0; i < 6; ++i, bits /= sizeof Letters - 1)
         name += Letters[bits % (sizeof Letters - 1)];
     return name;
 }
