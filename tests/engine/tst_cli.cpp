@@ -338,6 +338,52 @@ bool InstallRefusal(const TRefusedCall& refused)
            ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
 }
 
+// torvel-scan's command line as bytes, and as the array exec takes (built
+// before a fork: the child may only make system calls).
+QList<QByteArray> CommandLine(const QStringList& arguments)
+{
+    QList<QByteArray> bytes{TORVEL_SCAN};
+    for (const QString& argument : arguments)
+        bytes << QFile::encodeName(argument);
+    return bytes;
+}
+std::vector<char*> Argv(QList<QByteArray>& bytes)
+{
+    std::vector<char*> argv;
+    for (QByteArray& each : bytes)
+        argv.push_back(each.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// torvel-scan with the refusal in place: its exit status (-1 when it did
+// not end normally) and its stderr. A child of our own fork: QProcess's
+// child may share the test's memory until exec, which a sanitizer build's
+// bookkeeping of the filter's stack does not survive.
+TRun ScanRefusing(const QStringList& arguments, const TRefusedCall& refused)
+{
+    QTemporaryDir logs;
+    const QByteArray errPath = QFile::encodeName(logs.filePath("err"));
+    QList<QByteArray> bytes = CommandLine(arguments);
+    const std::vector<char*> argv = Argv(bytes);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        InstallRefusal(refused);
+        ::execv(TORVEL_SCAN, argv.data());
+        ::_exit(126);
+    }
+    TRun run;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    QFile err(logs.filePath("err"));
+    if (err.open(QIODevice::ReadOnly))
+        run.err = err.readAll();
+    return run;
+}
+
 // A system call, by number, and whether it is the one a killed run stops at.
 struct TStopAt {
     int nr;
@@ -352,13 +398,8 @@ enum class TKilled { AtCall, NeverReached, NoTracing };
 // writes the output.
 TKilled KillAtSystemCall(const QStringList& arguments, TStopAt stop)
 {
-    QList<QByteArray> bytes{TORVEL_SCAN};
-    for (const QString& argument : arguments)
-        bytes << QFile::encodeName(argument);
-    std::vector<char*> argv;
-    for (QByteArray& each : bytes)
-        argv.push_back(each.data());
-    argv.push_back(nullptr);
+    QList<QByteArray> bytes = CommandLine(arguments);
+    const std::vector<char*> argv = Argv(bytes);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int devNull = ::open("/dev/null", O_WRONLY);
@@ -1139,8 +1180,7 @@ private slots:
         const QFile::Permissions oldMode = QFileInfo(path).permissions();
         TReferenceSettings settings;
         settings.first = settings.last = 138;
-        const TRun run = Scan({"--first", "138", "--last", "138", "--output", path}, {},
-                              [refused] { InstallRefusal(refused); });
+        const TRun run = ScanRefusing({"--first", "138", "--last", "138", "--output", path}, refused);
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.status, 0);
         QCOMPARE(Entries(dir), QStringList{"out.txt"});
