@@ -50,8 +50,10 @@ Options:
                      N places, so the first forty of a longer list can differ
                      from the forty of the default (see below)
   --format F         table (the default), csv or json (see below)
-  --output FILE      write into FILE instead of standard output: a regular
-                     file, replaced as a whole, or left as it was on any error
+  --output FILE      write into FILE instead of standard output ("-" is
+                     standard output): a regular file is replaced as a whole,
+                     or left as it was on any error; a device (/dev/null, a
+                     terminal) or a named pipe is written as ">" would
   --threads N        threads for the scan, 1..1024 (default: one per core;
                      the output is the same for every count)
   --crlf             end lines with CR LF instead of LF
@@ -206,7 +208,11 @@ void SetOutput(TScanOptions& settings, std::string_view, const char* text)
 {
     if (*text == '\0')
         throw TBadInput{"--output needs a file name, not ''"};
-    settings.output = text;
+    // "-" is standard output, as for GNU tools; "./-" names a file "-".
+    if (std::string_view(text) == "-")
+        settings.output.reset();
+    else
+        settings.output = text;
 }
 
 const TOption Options[] = {
@@ -364,5 +370,5 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string text = Report(settings, calc, list);
-    return settings.output ? WriteFileAtomically(*settings.output, text) : PrintAndClose(text);
+    return settings.output ? WriteOutputFile(*settings.output, text) : PrintAndClose(text);
 }

@@ -8,7 +8,8 @@
 #
 #   accessibility.sh <TorvelAngle> <torvel-scan>
 #
-# Every wait has a deadline; everything the test starts is stopped on exit.
+# Every wait has a deadline, stretched to the build and the machine's load
+# (xvfb.sh); everything the test starts is stopped on exit.
 set -uo pipefail
 
 app=${1:?usage: $0 <TorvelAngle> <torvel-scan>}
@@ -52,7 +53,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 for dpi in 96 120 192; do
   start_xvfb "$work" "$dpi" || fail "$xvfb_error"
   printf '[atspi] at %s dpi\n' "$dpi"
-  timeout 240 dbus-run-session -- "$python" "$here/read_through_atspi.py" "$app" "$scan" \
+  TORVEL_E2E_WAIT_PERCENT=$(wait_percent) timeout "$(scaled_s 240)" \
+    dbus-run-session -- "$python" "$here/read_through_atspi.py" "$app" "$scan" \
     || fail "at $dpi dpi"
   stop_process "$xvfb_pid"
   xvfb_pid=""

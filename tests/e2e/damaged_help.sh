@@ -4,8 +4,9 @@
 # and nothing at all in its place) the real program starts on a private X
 # server, F1 is pressed on a field and then "Help" is pressed. Each time the
 # help window must appear and, once the file has been read, answer Esc
-# within 2 s; "Run" must still open a results window; the program's memory
-# must never have exceeded 600 MB. The file whose pictures name local files
+# within 2 s (stretched to the build and the load, xvfb.sh); "Run" must still
+# open a results window; the program's memory must never have exceeded
+# 600 MB. The file whose pictures name local files
 # (a picture, a named pipe, /dev/tty) is shown under strace: none of them may
 # be opened. Last, the program is started from a folder whose path is
 # longer than the system's path limit and must find a sound help file there.
@@ -18,7 +19,9 @@
 #
 # Every step waits for what it expects to see (a window appearing or going,
 # the reader process ending), never for a fixed time, and every wait has a
-# deadline, so a fault makes the test fail, never hang.
+# deadline, so a fault makes the test fail, never hang. The deadlines below
+# are for the Release build on an idle machine; wait_for stretches them to
+# the build and the machine's load (xvfb.sh).
 set -uo pipefail
 # shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
@@ -68,7 +71,7 @@ trap 'exit 130' INT TERM
 
 now_ms() { date +%s%3N; }
 keys() { xdotool key --delay 20 "$@" || fail "xdotool key $*"; }
-focus() { timeout 10 xdotool windowfocus --sync "$1" >/dev/null 2>&1 || fail "could not focus window $1"; }
+focus() { timeout "$(scaled_s 10)" xdotool windowfocus --sync "$1" >/dev/null 2>&1 || fail "could not focus window $1"; }
 show_log() { [ -s "$work/app.log" ] && sed 's/^/[e2e]   /' "$work/app.log" >&2; }
 
 # The program's own windows on screen, other than the main window.
@@ -94,13 +97,16 @@ alive_and_small() {
 }
 
 # wait_for WHAT MILLISECONDS CONDITION...: polls the condition until it
-# holds, checking the program meanwhile.
+# holds, checking the program meanwhile; MILLISECONDS are stretched to the
+# build and the load.
 wait_for() {
-  local what=$1 deadline=$(( $(now_ms) + $2 ))
+  local what=$1 limit
+  limit=$(scaled_ms "$2")
+  local deadline=$(( $(now_ms) + limit ))
   shift 2
   until "$@"; do
     alive_and_small "$what"
-    [ "$(now_ms)" -lt "$deadline" ] || { show_log; fail "$what"; }
+    [ "$(now_ms)" -lt "$deadline" ] || { show_log; fail "$what (waited $limit ms)"; }
     sleep 0.02
   done
 }
@@ -109,15 +115,15 @@ wait_for() {
 # it within ANSWER_MS: the window's thread is free.
 help_answers() {
   wait_for "$1: no help window" 10000 help_shown
-  wait_for "$1: the help window still said Loading after $READ_MS ms" "$READ_MS" help_answered
-  wait_for "$1: the help reader still ran after $READ_MS ms" "$READ_MS" reader_done
+  wait_for "$1: the help window still said Loading" "$READ_MS" help_answered
+  wait_for "$1: the help reader still ran" "$READ_MS" reader_done
   local help
   help=$(other_windows | head -n 1)
   focus "$help"
   local pressed
   pressed=$(now_ms)
   keys Escape
-  wait_for "$1: the help window did not answer Esc within $ANSWER_MS ms" "$ANSWER_MS" help_gone
+  wait_for "$1: the help window did not answer Esc" "$ANSWER_MS" help_gone
   say "$1: the help window answered Esc after $(( $(now_ms) - pressed )) ms"
 }
 
@@ -136,8 +142,8 @@ start_in() {
     exec "$@" env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb ./TorvelAngle
   ) >"$work/app.log" 2>&1 &
   app_pid=$!
-  main=$(timeout 30 xdotool search --sync --onlyvisible --name "^$MAIN_TITLE\$" | head -n 1)
-  [ -n "$main" ] || { show_log; fail "main window did not appear within 30 s"; }
+  main=$(timeout "$(scaled_s 30)" xdotool search --sync --onlyvisible --name "^$MAIN_TITLE\$" | head -n 1)
+  [ -n "$main" ] || { show_log; fail "main window did not appear within $(scaled_s 30) s"; }
   # Under strace the program is strace's child.
   if [ $# -gt 0 ]; then
     local child
@@ -200,7 +206,7 @@ for name in "${cases[@]}"; do
   help_answers "$name, Help"
   focus "$main"
   keys Tab Tab space
-  wait_for "$name: no results window within 30 s of Run" 30000 results_shown
+  wait_for "$name: no results window after Run" 30000 results_shown
   alive_and_small "$name, results"
   ok "$name: F1 and Help answered, Run opened a results window, at most $(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status") kB"
   stop_app
@@ -227,7 +233,7 @@ deep=$(printf "$long/%.0s" $(seq 1 25))
 start_in "$deep"
 focus "$main"
 keys Tab Tab Tab Tab F1
-viewer=$(timeout 15 xdotool search --sync --onlyvisible --name '^Sound Help$' | head -n 1)
+viewer=$(timeout "$(scaled_s 15)" xdotool search --sync --onlyvisible --name '^Sound Help$' | head -n 1)
 [ -n "$viewer" ] || { show_log; fail "started from a $((${#deep} + ${#work})) character path, F1 did not open its help file"; }
 ok "started from a path of more than $(( ${#deep} + ${#work} )) characters, F1 opened the help file beside it"
 stop_app

@@ -6,7 +6,8 @@
 #
 #   keyboard_clipboard.sh <TorvelAngle> <torvel-scan>
 #
-# Every wait has a deadline, so a fault makes the test fail, never hang.
+# Every wait has a deadline, so a fault makes the test fail, never hang; the
+# deadlines are stretched to the build and the machine's load (xvfb.sh).
 # Everything the test starts is stopped on exit.
 set -uo pipefail
 # shellcheck source=xvfb.sh
@@ -62,7 +63,7 @@ windows_named() {
 window_exists() { xwininfo -id "$1" >/dev/null 2>&1; }
 
 focus() {
-  timeout 10 xdotool windowfocus --sync "$1" >/dev/null 2>&1 \
+  timeout "$(scaled_s 10)" xdotool windowfocus --sync "$1" >/dev/null 2>&1 \
     || fail "could not give the focus to window $1"
 }
 
@@ -79,7 +80,7 @@ retype() {
 # prints its id.
 wait_new_results_window() {
   local before=$1 deadline id
-  deadline=$(( $(now_ms) + 30000 ))
+  deadline=$(( $(now_ms) + $(scaled_ms 30000) ))
   while [ "$(now_ms)" -lt "$deadline" ]; do
     for id in $(windows_named "$RESULTS_TITLE"); do
       if ! grep -qx "$id" <<<"$before"; then
@@ -105,9 +106,9 @@ keys_open_menu() {
   shift
   before=$(program_windows | wc -l)
   keys "$@"
-  deadline=$(( $(now_ms) + 10000 ))
+  deadline=$(( $(now_ms) + $(scaled_ms 10000) ))
   until [ "$(program_windows | wc -l)" -gt "$before" ]; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "$what opened no menu within 10 s"
+    [ "$(now_ms)" -lt "$deadline" ] || fail "$what opened no menu within $(scaled_s 10) s"
     sleep 0.05
   done
 }
@@ -116,9 +117,9 @@ keys_open_menu() {
 # 15 s. On failure shows the first difference.
 expect_clipboard() {
   local expected=$1 what=$2 deadline
-  deadline=$(( $(now_ms) + 15000 ))
+  deadline=$(( $(now_ms) + $(scaled_ms 15000) ))
   while :; do
-    timeout 10 xclip -o -selection clipboard >"$work/clip" 2>/dev/null || : >"$work/clip"
+    timeout "$(scaled_s 10)" xclip -o -selection clipboard >"$work/clip" 2>/dev/null || : >"$work/clip"
     cmp -s "$work/clip" "$expected" && break
     if [ "$(now_ms)" -ge "$deadline" ]; then
       say "clipboard ($(wc -c <"$work/clip") bytes) differs from torvel-scan ($(wc -c <"$expected") bytes):"
@@ -176,8 +177,8 @@ holder_pid=$!
 LC_ALL=C.UTF-8 LANG=C.UTF-8 QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-main=$(timeout 30 xdotool search --sync --onlyvisible --name "^$MAIN_TITLE\$" | head -n 1)
-[ -n "$main" ] || fail "main window \"$MAIN_TITLE\" did not appear within 30 s"
+main=$(timeout "$(scaled_s 30)" xdotool search --sync --onlyvisible --name "^$MAIN_TITLE\$" | head -n 1)
+[ -n "$main" ] || fail "main window \"$MAIN_TITLE\" did not appear within $(scaled_s 30) s"
 ok "main window \"$MAIN_TITLE\" shown (window $main)"
 [ -z "$(windows_named "$RESULTS_TITLE")" ] || fail "a results window is open before any Run"
 
@@ -264,9 +265,9 @@ expect_clipboard "$work/expected1" "first results window copied again after the 
 # The focus is on "Copy to Clipboard"; Tab moves to "Exit".
 focus "$r1"
 keys Tab space
-deadline=$(( $(now_ms) + 15000 ))
+deadline=$(( $(now_ms) + $(scaled_ms 15000) ))
 while window_exists "$r1"; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "\"Exit\" did not close the first results window within 15 s"
+  [ "$(now_ms)" -lt "$deadline" ] || fail "\"Exit\" did not close the first results window within $(scaled_s 15) s"
   sleep 0.1
 done
 ok "\"Exit\" closed the first results window"
@@ -283,9 +284,9 @@ expect_clipboard "$work/expected2" "second results window still open and working
 # The main window's focus is still on "Run"; Tab moves to "Exit".
 focus "$main"
 keys Tab space
-deadline=$(( $(now_ms) + 20000 ))
+deadline=$(( $(now_ms) + $(scaled_ms 20000) ))
 while kill -0 "$app_pid" 2>/dev/null; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "the program did not end within 20 s of the main window's \"Exit\""
+  [ "$(now_ms)" -lt "$deadline" ] || fail "the program did not end within $(scaled_s 20) s of the main window's \"Exit\""
   sleep 0.1
 done
 wait "$app_pid"

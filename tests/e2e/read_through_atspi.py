@@ -16,7 +16,9 @@ headers, comparing every name (without the padding spaces) and every text
 defaults, a scan with forty results and one without, which must read as a
 table of no rows under its column headers (which the table's column-header
 query answers too) that says there are no results; each results window's
-description names the settings of its Run. Every wait has a deadline.
+description names the settings of its Run. Every wait has a deadline,
+stretched by TORVEL_E2E_WAIT_PERCENT, the factor in hundredths that
+accessibility.sh takes from xvfb.sh (the build and the machine's load).
 """
 import os
 import subprocess
@@ -42,6 +44,15 @@ FIELDS = {
 step = 0
 
 
+def scaled(seconds):
+    """A deadline for the Release build on an idle machine, stretched."""
+    try:
+        percent = max(100, int(os.environ.get("TORVEL_E2E_WAIT_PERCENT", "100")))
+    except ValueError:
+        percent = 100
+    return seconds * percent / 100
+
+
 def ok(what):
     global step
     step += 1
@@ -54,6 +65,7 @@ def fail(what):
 
 
 def wait_for(probe, what, seconds=30):
+    seconds = scaled(seconds)
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         try:
@@ -63,7 +75,7 @@ def wait_for(probe, what, seconds=30):
         if found:
             return found
         time.sleep(0.2)
-    fail(f"timed out after {seconds} s waiting for {what}")
+    fail(f"timed out after {seconds:.0f} s waiting for {what}")
 
 
 def children(acc):
@@ -87,7 +99,7 @@ def descendants(acc, role):
 def x_geometry(title):
     """The window's position and size on the screen, as the X server has them."""
     out = subprocess.run(["xwininfo", "-name", title], check=True, capture_output=True, text=True,
-                         timeout=10).stdout
+                         timeout=scaled(10)).stdout
     field = {}
     for line in out.splitlines():
         key, _, value = line.strip().partition(":")
@@ -189,7 +201,7 @@ def enter_fields(main, settings):
     # With no window manager on this X server nothing activates the main
     # window again once the results window has gone: do it as a click would.
     subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{MAIN_TITLE}$",
-                    "windowfocus", "--sync"], check=True, timeout=10)
+                    "windowfocus", "--sync"], check=True, timeout=scaled(10))
     entries = {e.name: e for e in descendants(main, pyatspi.ROLE_TEXT)}
     for caption, value, _ in settings:
         entry = entries[caption]
@@ -330,7 +342,7 @@ def main():
     finally:
         program.terminate()
         try:
-            program.wait(10)
+            program.wait(scaled(10))
         except subprocess.TimeoutExpired:
             program.kill()
 

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "FilePermissions.h"
 #include "ReferenceScan.h"
@@ -19,13 +20,26 @@
 Q_DECLARE_METATYPE(TReferenceSettings)
 
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,11 +50,13 @@ struct TRun {
 };
 
 TRun Scan(const QStringList& arguments, const QString& outputFile = {},
-         const std::function<void()>& inChild = {})
+         const std::function<void()>& inChild = {}, const QString& workingDirectory = {})
 {
     QProcess process;
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     if (inChild)
         process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(TORVEL_SCAN), arguments);
@@ -196,14 +212,26 @@ const QStringList CapacityMattersArguments{"--first", "4",          "--last", "6
                                            "--links-weight", "2",   "--time-weight", "0",
                                            "--cycles-weight", "1"};
 
+// A Unix socket bound to `path` (left open: the name is what counts).
+void BindSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd >= 0 && std::size_t(name.size()) < sizeof address.sun_path) {
+        std::copy(name.begin(), name.end(), address.sun_path);
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+}
+
 // What --output meets in its folder.
 enum class TTarget {
     NewFile,
     ExistingFile,
     LinkToFile,
-    Device,
     Directory,
-    NamedPipe,
+    Socket,
     NewFileInReadOnlyFolder,
     ExistingFileInReadOnlyFolder,
     ReadOnlyFile,
@@ -237,14 +265,12 @@ QString MakeTarget(TTarget target, const QString& dir)
         write(file, rw_r);
         QFile::link("out.txt", dir + "/link");
         return dir + "/link";
-    case TTarget::Device:
-        return "/dev/full";
     case TTarget::Directory:
         QDir(dir).mkdir("folder");
         return dir + "/folder";
-    case TTarget::NamedPipe:
-        ::mkfifo(QFile::encodeName(dir + "/pipe").constData(), 0644);
-        return dir + "/pipe";
+    case TTarget::Socket:
+        BindSocket(dir + "/socket");
+        return dir + "/socket";
     case TTarget::NewFileInReadOnlyFolder:
     case TTarget::ExistingFileInReadOnlyFolder:
         if (target == TTarget::ExistingFileInReadOnlyFolder)
@@ -267,6 +293,224 @@ QStringList Entries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// Whether the file system of `dir` makes unnamed files (O_TMPFILE).
+bool OffersUnnamedFiles(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// A system call the kernel refuses with `error`, as a file system or a
+// kernel without the feature would: every call of number `nr`, or (with a
+// nonzero `flags`) those whose argument `argument` has one of those bits.
+struct TRefusedCall {
+    int nr;
+    int argument;
+    unsigned flags;
+    int error;
+};
+
+// For a child between fork and exec (system calls only): a seccomp filter
+// that refuses the call; returns false where seccomp is not available.
+bool InstallRefusal(const TRefusedCall& refused)
+{
+    const unsigned argumentOffset = offsetof(seccomp_data, args) + refused.argument * sizeof(std::uint64_t);
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(refused.nr), 0, 4),
+        // The argument's low 32 bits (little-endian), tested for the flags.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argumentOffset),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, refused.flags, 1, 0),
+        // No flags: every call is refused.
+        BPF_STMT(BPF_JMP | BPF_JA, refused.flags == 0 ? 0u : 1u),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned(refused.error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+
+// torvel-scan's command line as bytes, and as the array exec takes (built
+// before a fork: the child may only make system calls).
+QList<QByteArray> CommandLine(const QStringList& arguments)
+{
+    QList<QByteArray> bytes{TORVEL_SCAN};
+    for (const QString& argument : arguments)
+        bytes << QFile::encodeName(argument);
+    return bytes;
+}
+std::vector<char*> Argv(QList<QByteArray>& bytes)
+{
+    std::vector<char*> argv;
+    for (QByteArray& each : bytes)
+        argv.push_back(each.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// torvel-scan with the refusal in place: its exit status (-1 when it did
+// not end normally) and its stderr. A child of our own fork: QProcess's
+// child may share the test's memory until exec, which a sanitizer build's
+// bookkeeping of the filter's stack does not survive.
+TRun ScanRefusing(const QStringList& arguments, const TRefusedCall& refused)
+{
+    QTemporaryDir logs;
+    const QByteArray errPath = QFile::encodeName(logs.filePath("err"));
+    QList<QByteArray> bytes = CommandLine(arguments);
+    const std::vector<char*> argv = Argv(bytes);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        InstallRefusal(refused);
+        ::execv(TORVEL_SCAN, argv.data());
+        ::_exit(126);
+    }
+    TRun run;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    QFile err(logs.filePath("err"));
+    if (err.open(QIODevice::ReadOnly))
+        run.err = err.readAll();
+    return run;
+}
+
+// A system call, by number, and whether it is the one a killed run stops at.
+struct TStopAt {
+    int nr;
+    bool onlyPastStandardStreams;  // for write: a file the tool opened, not stdout or stderr
+};
+
+enum class TKilled { AtCall, NeverReached, NoTracing };
+
+// Runs torvel-scan under ptrace and kills it with SIGKILL on entering the
+// first system call `stop` names, so the run ends exactly there, as a run
+// killed at that moment would. Only the main thread is traced: it alone
+// writes the output.
+TKilled KillAtSystemCall(const QStringList& arguments, TStopAt stop)
+{
+    QList<QByteArray> bytes = CommandLine(arguments);
+    const std::vector<char*> argv = Argv(bytes);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(125);
+        ::execv(TORVEL_SCAN, argv.data());
+        ::_exit(126);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+        return WIFEXITED(status) && WEXITSTATUS(status) == 125 ? TKilled::NoTracing : TKilled::NeverReached;
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)));
+    for (int signal = 0;; ) {
+        ::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(long(signal)));
+        if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+            return TKilled::NeverReached;
+        signal = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+        __ptrace_syscall_info info{};
+        if (signal != 0 || ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0 ||
+            info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != std::uint64_t(stop.nr) ||
+            (stop.onlyPastStandardStreams && info.entry.args[0] <= 2))
+            continue;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? TKilled::AtCall : TKilled::NeverReached;
+    }
+}
+
+// A pseudo-terminal: the terminal side's name for --output, and what
+// arrives on the other side. The terminal is raw, so bytes pass unchanged.
+class TTerminal {
+public:
+    TTerminal()
+    {
+        FMain = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (FMain < 0 || ::grantpt(FMain) != 0 || ::unlockpt(FMain) != 0)
+            return;
+        FName = QString::fromLocal8Bit(::ptsname(FMain));
+        FTerminal = ::open(::ptsname(FMain), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw{};
+        if (FTerminal >= 0 && ::tcgetattr(FTerminal, &raw) == 0) {
+            ::cfmakeraw(&raw);
+            ::tcsetattr(FTerminal, TCSANOW, &raw);
+        }
+    }
+    ~TTerminal()
+    {
+        for (const int fd : {FTerminal, FMain})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    TTerminal(const TTerminal&) = delete;
+    TTerminal& operator=(const TTerminal&) = delete;
+    QString Name() const { return FTerminal >= 0 ? FName : QString(); }
+    // What arrived, waiting up to 10 s for `size` bytes: a terminal passes
+    // them on after the writer may have ended.
+    QByteArray Read(qsizetype size) const
+    {
+        QByteArray arrived;
+        char buffer[4096];
+        for (int waited = 0; arrived.size() < size && waited < 100; ++waited) {
+            pollfd ready{FMain, POLLIN, 0};
+            if (::poll(&ready, 1, 100) == 1) {
+                const ssize_t n = ::read(FMain, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                arrived.append(buffer, n);
+            }
+        }
+        return arrived;
+    }
+
+private:
+    int FMain = -1, FTerminal = -1;
+    QString FName;
+};
+
+// The bit of O_TMPFILE that asks for an unnamed file (O_TMPFILE also holds
+// O_DIRECTORY).
+constexpr unsigned UnnamedFileBit = O_TMPFILE & ~O_DIRECTORY;
+
+enum class TRefusal { Holds, NoSeccomp, Broken };
+
+// Whether the refusal does what it says, tried in a child of its own: an
+// unnamed file in `dir` (which the folder would make) or a link between
+// two missing names (which would fail otherwise with ENOENT) must fail with
+// the refusal's error.
+TRefusal RefusalHolds(const TRefusedCall& refused, const QByteArray& dir)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!InstallRefusal(refused))
+            ::_exit(2);
+        errno = 0;
+        const int result = refused.nr == SYS_linkat
+                               ? ::linkat(AT_FDCWD, "/nonexistent/a", AT_FDCWD, "/nonexistent/b", 0)
+                               : ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        ::_exit(result < 0 && errno == refused.error ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return TRefusal::Broken;
+    return WEXITSTATUS(status) == 0 ? TRefusal::Holds
+           : WEXITSTATUS(status) == 2 ? TRefusal::NoSeccomp
+                                      : TRefusal::Broken;
+}
+
+// What --output names besides a regular file.
+enum class TStream { Dash, DevStdout, DevNull, LinkToDevNull, PipeWithReader, Terminal, FullDevice, PipeReaderLeaves };
 
 }  // namespace
 
@@ -710,9 +954,9 @@ private slots:
         QTest::newRow("a new file") << int(TTarget::NewFile) << "";
         QTest::newRow("an existing file, its mode kept") << int(TTarget::ExistingFile) << "";
         QTest::newRow("a symbolic link: the file it leads to") << int(TTarget::LinkToFile) << "";
-        QTest::newRow("/dev/full, a device") << int(TTarget::Device) << "not a regular file";
         QTest::newRow("a directory") << int(TTarget::Directory) << "Is a directory";
-        QTest::newRow("a named pipe, without waiting for a reader") << int(TTarget::NamedPipe) << "not a regular file";
+        QTest::newRow("a socket") << int(TTarget::Socket)
+                                  << "a socket, not a regular file, a character device or a named pipe";
         QTest::newRow("a new file in a read-only folder")
             << int(TTarget::NewFileInReadOnlyFolder) << "cannot create a file in its folder: Permission denied";
         QTest::newRow("an existing file in a read-only folder")
@@ -770,10 +1014,180 @@ private slots:
             QVERIFY(kept.open(QIODevice::ReadOnly));
             QCOMPARE(kept.readAll(), OldContent);
         }
-        if (target == int(TTarget::Device))
-            QVERIFY(QFileInfo("/dev/full").exists() && !QFileInfo("/dev/full").isFile());
         if (target == int(TTarget::Directory))
             QVERIFY(Entries(path).isEmpty());
+    }
+
+    // "-" is standard output; a device or a named pipe is written as a
+    // shell's ">" writes it (a pipe's reader awaited); a write error there is
+    // status 1 and one line on stderr. Nothing is ever made beside it.
+    void output_to_devices_and_pipes_data()
+    {
+        QTest::addColumn<int>("stream");
+        QTest::addColumn<QString>("cause");  // empty: written
+        QTest::newRow("-, standard output, no file named -") << int(TStream::Dash) << "";
+        QTest::newRow("/dev/stdout, a pipe") << int(TStream::DevStdout) << "";
+        QTest::newRow("/dev/null") << int(TStream::DevNull) << "";
+        QTest::newRow("a symbolic link to /dev/null, left a link") << int(TStream::LinkToDevNull) << "";
+        QTest::newRow("a named pipe with a reader") << int(TStream::PipeWithReader) << "";
+        QTest::newRow("a terminal") << int(TStream::Terminal) << "";
+        QTest::newRow("/dev/full") << int(TStream::FullDevice) << "No space left on device";
+        QTest::newRow("a named pipe whose reader leaves unread") << int(TStream::PipeReaderLeaves) << "Broken pipe";
+    }
+    void output_to_devices_and_pipes()
+    {
+        QFETCH(int, stream);
+        QFETCH(QString, cause);
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QString dir = temporary.path();
+        TReferenceSettings settings;
+        settings.first = settings.last = 138;
+        const QByteArray expected = ReferenceTable(settings);
+        QStringList arguments{"--first", "138", "--last", "138"};
+        // More than a pipe holds (64 kB): the tool is still writing when the
+        // reader goes, whenever it goes.
+        const bool leaves = TStream(stream) == TStream::PipeReaderLeaves;
+        if (leaves)
+            arguments = CapacityMattersArguments + QStringList{"--best", "1000"};
+        const QString pipe = dir + "/pipe";
+        const QString paths[] = {"-", "/dev/stdout", "/dev/null", dir + "/null", pipe, {}, "/dev/full", pipe};
+        QString path = paths[stream];
+        TTerminal terminal;
+        if (TStream(stream) == TStream::Terminal)
+            QVERIFY(!(path = terminal.Name()).isEmpty());
+        if (TStream(stream) == TStream::LinkToDevNull)
+            QVERIFY(QFile::link("/dev/null", path));
+        QByteArray read;
+        std::atomic<bool> readerDone = false;
+        std::thread reader;
+        if (path == pipe) {
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            reader = std::thread([&] {
+                const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_CLOEXEC);
+                char buffer[4096];
+                for (ssize_t n; !leaves && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                    read.append(buffer, n);
+                ::close(fd);
+                readerDone = true;
+            });
+        }
+        const QStringList before = Entries(dir);
+        const TRun run = Scan(arguments + QStringList{"--output", path}, {}, {}, dir);
+        // A reader the tool never came to is let go by a writer of our own.
+        while (reader.joinable() && !readerDone) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            QThread::msleep(10);
+        }
+        if (reader.joinable())
+            reader.join();
+        QCOMPARE(Entries(dir), before);
+        if (!cause.isEmpty()) {
+            QCOMPARE(run.status, 1);
+            QCOMPARE(QString::fromUtf8(run.err), "torvel-scan: cannot write '" + path + "': " + cause + "\n");
+            return;
+        }
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        const bool toStdout = TStream(stream) == TStream::Dash || TStream(stream) == TStream::DevStdout;
+        QCOMPARE(run.out, toStdout ? expected : QByteArray());
+        if (TStream(stream) == TStream::PipeWithReader)
+            QCOMPARE(read, expected);
+        if (TStream(stream) == TStream::Terminal)
+            QCOMPARE(terminal.Read(expected.size()), expected);
+        if (TStream(stream) == TStream::LinkToDevNull)
+            QCOMPARE(QFileInfo(path).symLinkTarget(), QString("/dev/null"));
+    }
+
+    // A run killed (by SIGKILL, which no program can put off) while it
+    // writes, flushes or names the new file leaves the target as it was and
+    // nothing beside it: the new file has no name until it is complete.
+    void killed_run_leaves_nothing_behind_data()
+    {
+        QTest::addColumn<int>("nr");
+        QTest::addColumn<bool>("onlyPastStandardStreams");
+        QTest::addColumn<bool>("existing");
+        for (const bool existing : {false, true}) {
+            const char* target = existing ? "an existing file" : "a new file";
+            QTest::addRow("%s, killed while writing", target) << int(SYS_write) << true << existing;
+            QTest::addRow("%s, killed at the flush to disk", target) << int(SYS_fsync) << false << existing;
+            QTest::addRow("%s, killed as the file gets a name", target) << int(SYS_linkat) << false << existing;
+        }
+    }
+    void killed_run_leaves_nothing_behind()
+    {
+        QFETCH(int, nr);
+        QFETCH(bool, onlyPastStandardStreams);
+        QFETCH(bool, existing);
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QString dir = temporary.path();
+        if (!OffersUnnamedFiles(dir))
+            QSKIP("the temporary folder's file system makes no unnamed files");
+        const QString path = dir + "/out.csv";
+        if (existing) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(OldContent) == OldContent.size());
+        }
+        const QStringList before = Entries(dir);
+        const TKilled killed = KillAtSystemCall({"--first", "138", "--last", "140", "--format", "csv", "--output", path},
+                                                {nr, onlyPastStandardStreams});
+        if (killed == TKilled::NoTracing)
+            QSKIP("ptrace is not allowed here");
+        QCOMPARE(int(killed), int(TKilled::AtCall));
+        QCOMPARE(Entries(dir), before);
+        if (existing) {
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), OldContent);
+        }
+    }
+
+    // Where the folder's file system makes no unnamed files, or the kernel
+    // will not link one, the file is still replaced whole, its mode kept,
+    // through a named temporary file that is gone afterwards.
+    void output_file_without_unnamed_files_data()
+    {
+        QTest::addColumn<int>("nr");
+        QTest::addColumn<int>("argument");
+        QTest::addColumn<unsigned>("flags");
+        QTest::addColumn<int>("error");
+        QTest::newRow("unnamed files not offered (EOPNOTSUPP)")
+            << int(SYS_openat) << 2 << UnnamedFileBit << EOPNOTSUPP;
+        QTest::newRow("unnamed files unknown to the kernel (EISDIR)")
+            << int(SYS_openat) << 2 << UnnamedFileBit << EISDIR;
+        QTest::newRow("unnamed files refused as invalid (EINVAL)")
+            << int(SYS_openat) << 2 << UnnamedFileBit << EINVAL;
+        QTest::newRow("an unnamed file that cannot be linked (EPERM)") << int(SYS_linkat) << 0 << 0u << EPERM;
+    }
+    void output_file_without_unnamed_files()
+    {
+        QFETCH(int, nr);
+        QFETCH(int, argument);
+        QFETCH(unsigned, flags);
+        QFETCH(int, error);
+        const TRefusedCall refused{nr, argument, flags, error};
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QString dir = temporary.path();
+        const TRefusal holds = RefusalHolds(refused, QFile::encodeName(dir));
+        if (holds == TRefusal::NoSeccomp)
+            QSKIP("no seccomp filters here");
+        QCOMPARE(int(holds), int(TRefusal::Holds));
+        const QString path = MakeTarget(TTarget::ExistingFile, dir);
+        const QFile::Permissions oldMode = QFileInfo(path).permissions();
+        TReferenceSettings settings;
+        settings.first = settings.last = 138;
+        const TRun run = ScanRefusing({"--first", "138", "--last", "138", "--output", path}, refused);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(Entries(dir), QStringList{"out.txt"});
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), ReferenceTable(settings));
+        QCOMPARE(written.permissions(), oldMode);
     }
 
     // Bad input never reaches the file: not created, not replaced.

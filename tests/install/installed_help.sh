@@ -8,7 +8,8 @@
 #
 #   installed_help.sh <build-dir>
 #
-# Every wait has a deadline, so a fault makes the test fail, never hang.
+# Every wait has a deadline, so a fault makes the test fail, never hang; the
+# deadlines are stretched to the build and the machine's load (xvfb.sh).
 set -uo pipefail
 build=${1:?usage: $0 <build-dir>}
 # shellcheck source=lib.sh
@@ -38,10 +39,10 @@ cleanup_hooks+=(stop_processes)
 now_ms() { date +%s%3N; }
 keys() { xdotool key --delay 40 "$@" || fail "xdotool key $*"; }
 focus() {
-  timeout 10 xdotool windowfocus --sync "$1" >/dev/null 2>&1 || fail "could not give the focus to window $1"
+  timeout "$(scaled_s 10)" xdotool windowfocus --sync "$1" >/dev/null 2>&1 || fail "could not give the focus to window $1"
 }
 wait_window() {  # wait_window TITLE: the id of a visible window with that title
-  timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+  timeout "$(scaled_s 30)" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }
 
 start_xvfb "$work" || fail "$xvfb_error"
@@ -55,7 +56,7 @@ start_program() {
     -platform no-such-platform -qwindowtitle 'Not The Title' -reverse some words) >"$work/app.log" 2>&1 &
   app_pid=$!
   main=$(wait_window "$MAIN_TITLE")
-  [ -n "$main" ] || fail "main window \"$MAIN_TITLE\" did not appear within 30 s"
+  [ -n "$main" ] || fail "main window \"$MAIN_TITLE\" did not appear within $(scaled_s 30) s"
 }
 
 # F1 in the "Links in Untwisted Chain" field (Tab 4 times from "Help"), then
@@ -64,15 +65,15 @@ help_text_after_f1() {
   focus "$main"
   keys Tab Tab Tab Tab F1
   help=$(wait_window "$HELP_TITLE")
-  [ -n "$help" ] || fail "no help window \"$HELP_TITLE\" within 30 s of F1"
+  [ -n "$help" ] || fail "no help window \"$HELP_TITLE\" within $(scaled_s 30) s of F1"
   focus "$help"
   : >"$work/help.txt"
-  local deadline=$(( $(now_ms) + 15000 ))
+  local deadline=$(( $(now_ms) + $(scaled_ms 15000) ))
   while [ ! -s "$work/help.txt" ]; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "could not copy the help window's text within 15 s"
+    [ "$(now_ms)" -lt "$deadline" ] || fail "could not copy the help window's text within $(scaled_s 15) s"
     # The topic pane takes the focus from the contents on Tab.
     keys Tab ctrl+a ctrl+c
-    timeout 10 xclip -o -selection clipboard >"$work/help.txt" 2>/dev/null || : >"$work/help.txt"
+    timeout "$(scaled_s 10)" xclip -o -selection clipboard >"$work/help.txt" 2>/dev/null || : >"$work/help.txt"
     grep -q . "$work/help.txt" || { : >"$work/help.txt"; sleep 0.3; }
   done
 }
