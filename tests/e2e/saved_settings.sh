@@ -56,11 +56,11 @@ retype() { keys End shift+Home; typed "$1"; }
 
 # Waits (up to 30 s) for a visible window titled $1 and prints its id.
 wait_window() {
-  timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+  timeout "$(scaled_s 30)" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }
 
 focus() {
-  timeout 10 xdotool windowfocus --sync "$1" >/dev/null 2>&1 || fail "could not give the focus to window $1"
+  timeout "$(scaled_s 10)" xdotool windowfocus --sync "$1" >/dev/null 2>&1 || fail "could not give the focus to window $1"
 }
 
 # Reads the clipboard until the command "$2..." accepts it (as a file), up
@@ -68,9 +68,9 @@ focus() {
 expect_clipboard() {
   local what=$1 deadline
   shift
-  deadline=$(( $(now_ms) + 15000 ))
+  deadline=$(( $(now_ms) + $(scaled_ms 15000) ))
   while :; do
-    timeout 10 xclip -o -selection clipboard >"$work/clip" 2>/dev/null || : >"$work/clip"
+    timeout "$(scaled_s 10)" xclip -o -selection clipboard >"$work/clip" 2>/dev/null || : >"$work/clip"
     "$@" "$work/clip" && return 0
     if [ "$(now_ms)" -ge "$deadline" ]; then
       say "clipboard:"; sed 's/^/[e2e]   /' "$work/clip" >&2
@@ -129,7 +129,7 @@ ok "the dialog offers the name torvel-72-76.csv"
 keys ctrl+a
 typed "$work/saved.json"
 keys Return
-deadline=$(( $(now_ms) + 15000 ))
+deadline=$(( $(now_ms) + $(scaled_ms 15000) ))
 until [ -s "$work/saved.json" ]; do
   [ "$(now_ms)" -lt "$deadline" ] || fail "Save As wrote no $work/saved.json within 15 s"
   sleep 0.1
@@ -145,13 +145,14 @@ ok "Save As .json wrote torvel-scan's report of the Run's settings byte for byte
 # F6 moves into the table, Shift+F10 opens its menu, T is the entry.
 focus "$results"
 keys F6 shift+F10
-sleep 0.5
+# The menu is a popup xdotool cannot wait for by name: give it its time.
+sleep "$(awk -v ms="$(scaled_ms 500)" 'BEGIN { print ms / 1000 }')"
 keys t
 box=$(wait_window "Settings of This Table")
 [ -n "$box" ] || fail "the menu's T opened no \"Settings of This Table\" box"
 ok "Shift+F10 and T in the table opened \"Settings of This Table\""
 keys Return
-deadline=$(( $(now_ms) + 10000 ))
+deadline=$(( $(now_ms) + $(scaled_ms 10000) ))
 while [ -n "$(xdotool search --onlyvisible --name '^Settings of This Table$' 2>/dev/null)" ]; do
   [ "$(now_ms)" -lt "$deadline" ] || fail "Enter did not close the settings box"
   sleep 0.1
