@@ -98,6 +98,41 @@ TOutcome StoreIntegerOnHardware(long double x, bool wide)
     return Outcome(bits, X87Flags());
 }
 
+// The x87's own comparisons, whatever code a compiler makes of the operators
+// (GCC compiles <, <=, > and >= to the signalling fcomi and == and != to the
+// quiet fucomi, as C asks; clang takes fucomi for all six): the ordered ones
+// raise invalid for any NaN operand, == and != for a signalling one only.
+// Both pop their operands; the condition flags say below, equal, unordered.
+TOutcome CompareOnHardware(TOp op, long double x, long double y)
+{
+    volatile long double va = x, vb = y;
+    const long double a = va, b = vb;
+    unsigned char below = 0, equal = 0, unordered = 0;
+    ClearX87();
+    if (op == TOp::Equal || op == TOp::NotEqual)
+        asm volatile("fucomip %%st(1), %%st\n\tfstp %%st(0)\n\tsetb %0\n\tsete %1\n\tsetp %2"
+                     : "=q"(below), "=q"(equal), "=q"(unordered)
+                     : "t"(a), "u"(b)
+                     : "st", "st(1)", "cc");
+    else
+        asm volatile("fcomip %%st(1), %%st\n\tfstp %%st(0)\n\tsetb %0\n\tsete %1\n\tsetp %2"
+                     : "=q"(below), "=q"(equal), "=q"(unordered)
+                     : "t"(a), "u"(b)
+                     : "st", "st(1)", "cc");
+    const unsigned flags = X87Flags();
+    const bool ordered = unordered == 0, lt = ordered && below != 0, eq = ordered && equal != 0;
+    bool result = false;
+    switch (op) {
+    case TOp::Equal: result = eq; break;
+    case TOp::NotEqual: result = !eq; break;
+    case TOp::Less: result = lt; break;
+    case TOp::LessEqual: result = lt || eq; break;
+    case TOp::Greater: result = ordered && !lt && !eq; break;
+    default: result = ordered && !lt; break;  // GreaterEqual
+    }
+    return Outcome(std::uint64_t{result}, flags);
+}
+
 }  // namespace
 
 TOutcome OnHardware(TOp op, TSoftExtended softA, TSoftExtended softB)
@@ -108,12 +143,12 @@ TOutcome OnHardware(TOp op, TSoftExtended softA, TSoftExtended softB)
     case TOp::Subtract: return Measure<long double>([&] { return a - b; });
     case TOp::Multiply: return Measure<long double>([&] { return a * b; });
     case TOp::Divide: return Measure<long double>([&] { return a / b; });
-    case TOp::Equal: return Measure<bool>([&] { return a == b; });
-    case TOp::NotEqual: return Measure<bool>([&] { return a != b; });
-    case TOp::Less: return Measure<bool>([&] { return a < b; });
-    case TOp::LessEqual: return Measure<bool>([&] { return a <= b; });
-    case TOp::Greater: return Measure<bool>([&] { return a > b; });
-    case TOp::GreaterEqual: return Measure<bool>([&] { return a >= b; });
+    case TOp::Equal:
+    case TOp::NotEqual:
+    case TOp::Less:
+    case TOp::LessEqual:
+    case TOp::Greater:
+    case TOp::GreaterEqual: return CompareOnHardware(op, a, b);
     case TOp::Negate: return Measure<long double>([&] { return -a; });
     case TOp::Fabs: return Measure<long double>([&] { return __builtin_fabsl(a); });
     case TOp::RoundToInt64: return StoreIntegerOnHardware(a, true);
