@@ -537,7 +537,7 @@ Extended Cos(Extended x)
     const TExtendedBits bits = Decompose(x);
     const TKind kind = CheckAngle(bits);
     if (kind != TKind::Normal)
-        return Compose({false, ExponentBias, std::uint64_t{1} << 63});  // 1
+        return Compose({false, math::ExponentBias, std::uint64_t{1} << 63});  // 1
     return Evaluate(TFunction::Cos, ArgumentOf(bits), false);
 }
 

@@ -49,6 +49,8 @@ public:
     constexpr TSoftExtended(int value) : TSoftExtended(FromInt64(value)) {}
     constexpr TSoftExtended(long value) : TSoftExtended(FromInt64(value)) {}
     constexpr TSoftExtended(long long value) : TSoftExtended(FromInt64(value)) {}
+    constexpr TSoftExtended(unsigned long value) : TSoftExtended(FromUint64(value)) {}
+    constexpr TSoftExtended(unsigned long long value) : TSoftExtended(FromUint64(value)) {}
     constexpr TSoftExtended(double value) : TSoftExtended(FromDouble(value)) {}
     // Constants written as long double literals (0x1.8p63L, 1e-7L). Only at
     // compile time: where long double is this format the bits are taken as
@@ -87,6 +89,8 @@ public:
     // negative integer, with invalid, for a NaN or a value out of range.
     constexpr std::int64_t RoundToInt64() const;
     constexpr std::int32_t RoundToInt32() const;
+    // static_cast<double>, as for the hardware type.
+    explicit constexpr operator double() const { return ToDouble(); }
 
     friend constexpr TSoftExtended operator-(TSoftExtended a)
     {
@@ -122,6 +126,8 @@ public:
         const int c = Compare(a, b, true);
         return c == -1 || c == 0;
     }
+    // a < b as isless: a NaN gives false, with invalid only when signalling.
+    friend constexpr bool QuietLess(TSoftExtended a, TSoftExtended b) { return Compare(a, b, false) == -1; }
     friend constexpr bool operator>(TSoftExtended a, TSoftExtended b) { return Compare(a, b, true) == 1; }
     friend constexpr bool operator>=(TSoftExtended a, TSoftExtended b)
     {
@@ -175,8 +181,20 @@ private:
     static constexpr std::int64_t RoundToInteger(TSoftExtended a, std::uint64_t positiveLimit);
     static constexpr TSoftExtended FromInt64(std::int64_t value);
     static constexpr TSoftExtended FromDouble(double value);
+    // Exact: every 64-bit integer is an extended number.
+    static constexpr TSoftExtended FromUint64(std::uint64_t value)
+    {
+        if (value == 0)
+            return TSoftExtended();
+        const int shift = std::countl_zero(value);
+        return FromBits(value << shift, static_cast<std::uint16_t>(Bias + 63 - shift));
+    }
     static constexpr TSoftExtended FromLongDouble(long double value);
 };
+
+// Named at namespace scope too, so that torvel::Fabs finds them.
+constexpr TSoftExtended Fabs(TSoftExtended a);
+constexpr bool QuietLess(TSoftExtended a, TSoftExtended b);
 
 }  // namespace torvel
 

@@ -9,6 +9,7 @@
 #include "MpfrExtended.h"
 #include "ReferenceScan.h"
 #include "math/ExtendedMath.h"
+#include "number/ExtendedBits.h"
 
 #include <algorithm>
 #include <cstdio>
