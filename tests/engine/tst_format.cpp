@@ -1,6 +1,7 @@
 // The results table as text: fixed-point cells, header texts, column order,
 // the tab-separated form that the clipboard and torvel-scan share, and the
 // CSV form that torvel-scan and the results window's Save As share.
+#include "HardwareExtended.h"
 #include "ResultTable.h"
 #include "TorvelAngleCalc.h"
 
@@ -15,7 +16,7 @@ class TestFormat : public QObject {
 private slots:
     void fixed_point_text_data()
     {
-        QTest::addColumn<long double>("value");
+        QTest::addColumn<Extended>("value");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("decimals");
         QTest::addColumn<QString>("expected");
@@ -47,7 +48,7 @@ private slots:
     }
     void fixed_point_text()
     {
-        QFETCH(long double, value);
+        QFETCH(Extended, value);
         QFETCH(int, width);
         QFETCH(int, decimals);
         QFETCH(QString, expected);

@@ -2,6 +2,7 @@
 // constants' exact values, and the fault flags' one interface. Expected bit
 // patterns were worked out apart from the program, with exact rational
 // arithmetic (the value rounded to a 64-bit significand, ties to even).
+#include "HardwareExtended.h"
 #include "DropBound.h"
 #include "StabilityMeasure.h"
 #include "TorvelAngleCalc.h"
@@ -141,9 +142,9 @@ void TestNumber::onGrid()
 {
     QFETCH(quint64, m);
     QFETCH(int, e);
-    const Extended expected = std::ldexp(static_cast<Extended>(m), e - 63);
+    const Extended expected = std::ldexp(ToHardware(static_cast<Extended>(m)), e - 63);
     QVERIFY(torvel::SameBits(torvel::OnGrid(m, e), expected));
-    QVERIFY(torvel::SameBits(torvel::PowerOfTwo(-e), std::ldexp(Extended(1), e)));
+    QVERIFY(torvel::SameBits(torvel::PowerOfTwo(-e), std::ldexp(ToHardware(Extended(1)), e)));
 }
 
 // The drop bound travels between threads as its two halves: every value comes
