@@ -27,6 +27,6 @@
 // double arithmetic must raise its flags in the SSE status word that
 // TSseFlagsKept keeps, not in the x87 one that the scan's faults are read from.
 // The program checks at start-up that the processor has SSE2 (MissingBaseline in x86/CpuFeatures.h).
-#if defined(__i386__) && !defined(TORVEL_SOFT_EXTENDED) && !(defined(__SSE2__) && defined(__SSE2_MATH__))
+#if defined(__i386__) && !(defined(__SSE2__) && defined(__SSE2_MATH__))
 #error "the 32-bit x86 build needs SSE2 for its double arithmetic: compile with -msse2 -mfpmath=sse"
 #endif
