@@ -13,4 +13,12 @@ TORVEL_CROSS_SETTINGS=(
   "long-chains|--first 1100 --last 2000 --revs 400"
   "csv|--first 30 --last 60 --revs 10000 --format csv"
   "json|--first 30 --last 60 --revs 10000 --format json"
+  # Thresholds on and next to a halfway point between two extended numbers
+  # (1000 + 2^-55, 1000 + 3 x 2^-55), read back exactly in the JSON settings:
+  # ties go to even, and a decimal just above or below a halfway point rounds
+  # as it lies even where long double is wider and lands on that point.
+  "threshold-tie-even|--first 30 --last 40 --revs 1000 --format json --threshold 1000.0000000000000000277555756156289135105907917022705078125"
+  "threshold-tie-odd|--first 30 --last 40 --revs 1000 --format json --threshold 1000.0000000000000000832667268468867405317723751068115234375"
+  "threshold-above-tie|--first 30 --last 40 --revs 1000 --format json --threshold 1000.00000000000000002775557561562891351059079170227050781250000000001"
+  "threshold-below-tie|--first 30 --last 40 --revs 1000 --format json --threshold 1000.00000000000000002775557561562891351059079170227050781249999999999"
 )
