@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfenv>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <vector>
@@ -53,7 +54,7 @@ std::string DecimalText(const TDecimal& n)
     return text;
 }
 
-// sig x 2^power multiplied up, a step of at most 2^28 (or 5^12) at a time.
+// n multiplied by base^count, by bigStep (base^stepCount) while it can.
 void Scale(TDecimal& n, int count, std::uint32_t base, std::uint32_t bigStep, int stepCount)
 {
     for (; count >= stepCount; count -= stepCount)
