@@ -11,7 +11,6 @@
 #include "TorvelAngleCalc.h"
 #include "TorvelVersion.h"
 
-#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -91,7 +90,7 @@ struct TScanOptions {
     std::int32_t angleWeight = 2, linksWeight = 1, timeWeight = 2, cyclesWeight = 1;
     std::int32_t best = torvel::FixedBestCapacity;  // the result list's capacity
     std::int32_t threads = 0;  // 0: one per core
-    long double threshold = 1000;
+    Extended threshold = 1000;
     TFormat format = TFormat::Table;
     std::optional<std::string> output;  // none: stdout
     bool crlf = false;
@@ -125,7 +124,7 @@ std::optional<long long> ParseWholeNumber(std::string_view text)
 
 // A decimal number with "." as decimal point and an optional exponent,
 // rounded to the nearest extended value.
-std::optional<long double> ParseReal(std::string_view text)
+std::optional<Extended> ParseReal(std::string_view text)
 {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
@@ -153,9 +152,8 @@ std::optional<long double> ParseReal(std::string_view text)
     if (i != text.size())
         return std::nullopt;
     const std::string copy(text);
-    errno = 0;
-    const long double value = std::strtold(copy.c_str(), nullptr);
-    if (!std::isfinite(value))
+    const Extended value = torvel::ParseExtended(copy.c_str());
+    if (!torvel::IsFinite(value))
         return std::nullopt;
     return value;
 }

@@ -1,8 +1,7 @@
 # Cross build for 64-bit ARM (Debian's arm64) with Debian's cross compiler
 # (g++-aarch64-linux-gnu). long double is IEEE binary128 there, not the x87
-# format, so until the engine's software Extended is chosen on such targets
-# the engine stops at compile time (engine/Extended.h) rather than build a
-# program that would print other tables.
+# format, so the engine computes with its software Extended
+# (TORVEL_SOFT_EXTENDED, on by default there), which gives the x87's bits.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)

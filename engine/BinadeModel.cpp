@@ -29,7 +29,7 @@ std::int64_t ContactLimit(Extended tolerance, Extended ab, const TGridValue& rat
     const Extended scale = PowerOfTwo(f);
     auto contact = [&](std::int64_t d) { return tolerance > (static_cast<Extended>(d) * scale) * ab; };
     // Finite values first: a comparison with a NaN would raise a fault.
-    if (!std::isfinite(ab) || !std::isfinite(tolerance) || !(ab > 0)) {
+    if (!torvel::IsFinite(ab) || !torvel::IsFinite(tolerance) || !(ab > 0)) {
         ok = false;
         return -1;
     }
@@ -55,7 +55,7 @@ std::int64_t ContactLimit(Extended tolerance, Extended ab, const TGridValue& rat
 TGridValue GridValue(Extended x)
 {
     TGridValue g;
-    if (x == 0 && !std::signbit(x)) {
+    if (x == 0 && !torvel::SignBitOf(x)) {
         g.Zero = g.Valid = true;
         return g;
     }
@@ -257,9 +257,9 @@ TStepConstants StepConstants(const TChainConstants& c, Extended tolerance)
     s.Tangent = c.Tangent;
     // Only where the division cannot fault: the stepper raises no flag the
     // plain loop would not.
-    if (std::isfinite(c.AB) && std::isfinite(tolerance) && c.AB > 0 && tolerance > 0)
+    if (torvel::IsFinite(c.AB) && torvel::IsFinite(tolerance) && c.AB > 0 && tolerance > 0)
         s.ContactRatio = tolerance / c.AB;
-    if (std::isfinite(c.AB) && std::isfinite(c.Tangent) && c.AB > 0)
+    if (torvel::IsFinite(c.AB) && torvel::IsFinite(c.Tangent) && c.AB > 0)
         s.TangentPerAB = c.Tangent / c.AB;
     s.GridO = GridValue(c.O);
     s.GridTwoO = GridValue(c.TwoO);

@@ -79,7 +79,7 @@ bool TChainScan::Hopeless(const TStepState& state) const
         return false;
     if (FConstantMeasure) {
         // Both positive numbers: no comparison can fault.
-        const Extended bound = FSettings.DropBound != nullptr ? FSettings.DropBound->Exact() : HUGE_VALL;
+        const Extended bound = FSettings.DropBound != nullptr ? FSettings.DropBound->Exact() : torvel::InfiniteExtended;
         return !(FChainMeasure < FSettings.MeasureLimit) || !(FChainMeasure < bound);
     }
     // m as a double (its conversion raises no flag but the inexact one,
@@ -210,12 +210,12 @@ void TChainScan::ExamineScreened(const TChainConstants& c, int count)
 {
     Screen(count);
     const int candidates = Candidates(count);
-    const Extended bound = FSettings.DropBound != nullptr ? FSettings.DropBound->Exact() : HUGE_VALL;
+    const Extended bound = FSettings.DropBound != nullptr ? FSettings.DropBound->Exact() : torvel::InfiniteExtended;
     for (int n = 0; n < candidates; ++n) {
         const int i = FCandidates[n];
         const TContact contact = Exact(c, i);
         // No comparison here can fault: every value is a number.
-        if (!Acceptable(contact) || !(std::fabs(contact.Stability) < bound))
+        if (!Acceptable(contact) || !(torvel::Fabs(contact.Stability) < bound))
             continue;
         const std::int64_t t = FBatchT[i];
         if (!FRepeats.Full())

@@ -36,7 +36,7 @@ TChainConstants ChainConstants(TPass pass, std::int32_t j, std::int32_t revTestC
     c.AB = a * b;
     c.O = c.Tangent / c.AB;
     c.TwoO = 2 * c.O;
-    const std::int64_t perRevolution = std::llrint(1 / c.O);
+    const std::int64_t perRevolution = torvel::LlRint(1 / c.O);
     // A failed conversion yields the most negative integer (and the invalid
     // flag, which the caller checks); keep the subtraction from wrapping.
     std::int64_t k = perRevolution < LLONG_MIN + 4 ? 0 : perRevolution - 4;
@@ -70,7 +70,7 @@ int StepChain(const TChainConstants& c, Extended tolerance, TStepState& state,
             t = t + k;
             m = ko + m;
         }
-        if (tolerance > std::fabs(d) * ab) {
+        if (tolerance > torvel::Fabs(d) * ab) {
             contactM[count] = m;
             contactT[count] = t;
             if (++count == capacity)

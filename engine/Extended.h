@@ -7,10 +7,17 @@
 // exceptions (number/FaultFlags.h).
 //
 // This file alone chooses what `Extended` is: the processor's own `long
-// double` where that is the x87 format (x86-64 and 32-bit x86), and nothing
-// else: a build for which no form fits stops here, so that no build can print
-// a table computed in another format. How the number is laid out in memory is
+// double` where that is the x87 format (x86-64 and 32-bit x86), and the exact
+// software type torvel::TSoftExtended (soft/SoftExtended.h) where the build
+// asks for it (CMake option TORVEL_SOFT_EXTENDED: on by default wherever long
+// double is another format, and it can be forced on x86-64). A build for which
+// no form fits stops here, so that no build can print a table computed in
+// another format. How the number is laid out in memory is
 // number/ExtendedBits.h's business alone.
+//
+// The engine never calls <cmath> on an Extended: it calls the overload set
+// below (Fabs, IsNaN, LlRint, ToDouble, ...), which both types provide, so the
+// engine's text is the same for both.
 #pragma once
 
 #include "number/FaultFlags.h"
@@ -19,11 +26,12 @@
 #include <cfloat>
 #include <cmath>
 
+#include <cstdint>
+#include <string>
+
 #if defined(TORVEL_SOFT_EXTENDED)
-// ---- The software Extended (exact x87 arithmetic in integers) is chosen here,
-// ---- for processors without the format and, forced, on x86-64. Until it is
-// ---- part of the engine, asking for it stops the build.
-#error "the software Extended (TORVEL_SOFT_EXTENDED) is not part of the engine yet"
+#include "soft/SoftExtended.h"
+using Extended = torvel::TSoftExtended;
 #elif TORVEL_X86 && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
 #define TORVEL_NATIVE_X87 1
 using Extended = long double;
@@ -32,6 +40,33 @@ using Extended = long double;
 #endif
 
 namespace torvel {
+
+#if defined(TORVEL_NATIVE_X87)
+inline constexpr Extended InfiniteExtended = HUGE_VALL;
+
+inline Extended Fabs(Extended x) { return std::fabs(x); }
+inline bool IsNaN(Extended x) { return std::isnan(x); }
+inline bool IsInf(Extended x) { return std::isinf(x); }
+inline bool IsFinite(Extended x) { return std::isfinite(x); }
+inline bool SignBitOf(Extended x) { return std::signbit(x); }
+// a < b without the invalid-operation fault for a quiet NaN.
+inline bool IsLess(Extended a, Extended b) { return std::isless(a, b); }
+inline bool IsGreaterEqual(Extended a, Extended b) { return std::isgreaterequal(a, b); }
+inline bool IsUnordered(Extended a, Extended b) { return std::isunordered(a, b); }
+inline double ToDouble(Extended x) { return static_cast<double>(x); }
+// The conversion to a signed 64-bit integer, ties to even (invalid, with the
+// most negative integer, out of range).
+inline std::int64_t LlRint(Extended x) { return std::llrint(x); }
+// The largest whole number not above x (x finite).
+inline Extended Floor(Extended x) { return std::floor(x); }
+inline Extended Ceil(Extended x) { return std::ceil(x); }
+// The conversion to a signed 64-bit integer toward zero (invalid out of range).
+inline std::int64_t ToInt64(Extended x) { return static_cast<std::int64_t>(x); }
+// The binary exponent of a finite nonzero x.
+inline int ILogB(Extended x) { return std::ilogb(x); }
+// The base-2 logarithm of a positive finite x, for bounds only: within a
+// few units of its last place (the callers leave a far wider margin).
+inline Extended Log2(Extended x) { return std::log2(x); }
 
 // Round to the nearest whole number, ties to even, through a signed 64-bit
 // integer and back. For |x| < 2^62 adding and taking away 1.5 x 2^63 rounds
@@ -47,6 +82,39 @@ inline Extended Round(Extended x)
     }
     return static_cast<Extended>(std::llrint(x));
 }
+#else
+inline constexpr Extended InfiniteExtended = Extended::FromBits(std::uint64_t{1} << 63, 0x7FFF);
+
+inline bool IsNaN(Extended x) { return x.IsNaN(); }
+inline bool IsInf(Extended x) { return x.IsInfinite(); }
+inline bool IsFinite(Extended x) { return x.IsFinite(); }
+inline bool SignBitOf(Extended x) { return x.SignBit(); }
+inline bool IsLess(Extended a, Extended b) { return QuietLess(a, b); }
+inline bool IsGreaterEqual(Extended a, Extended b) { return QuietLess(b, a) || a == b; }
+inline bool IsUnordered(Extended a, Extended b) { return a.IsNaN() || b.IsNaN(); }
+inline double ToDouble(Extended x) { return x.ToDouble(); }
+inline std::int64_t LlRint(Extended x) { return x.RoundToInt64(); }
+Extended Floor(Extended x);
+inline Extended Ceil(Extended x) { return -Floor(-x); }
+inline std::int64_t ToInt64(Extended x) { return (x.SignBit() ? -Floor(-x) : Floor(x)).RoundToInt64(); }
+int ILogB(Extended x);
+Extended Log2(Extended x);
+
+// The integer conversion and back: ties to even, and the invalid-operation
+// fault out of the 64-bit range, as on the x87.
+inline Extended Round(Extended x)
+{
+    return Extended(x.RoundToInt64());
+}
+#endif
+
+// The extended value nearest to a decimal number written as strtold reads
+// it (the engine's powers of ten, the command line's numbers).
+Extended ParseExtended(const char* text);
+
+// The exact decimal value of a finite x, as printf's "%.*Lf" with every
+// binary digit after the point, less trailing zeros and a bare point.
+std::string ExactDecimalDigits(Extended x);
 
 // Makes the compiler finish computing `value` here, before whatever follows
 // (such as putting the flags back), instead of moving it further down.

@@ -116,23 +116,11 @@ std::string ResultsArray(const TableRows& rows, std::string_view lineEnd)
 
 }  // namespace
 
-std::string ExactDecimal(long double value)
+std::string ExactDecimal(Extended value)
 {
-    if (!std::isfinite(value))
+    if (!torvel::IsFinite(value))
         return FormatFixed(value, 0, 0);
-    // A value with binary exponent e has at most LDBL_MANT_DIG - 1 - e bits
-    // after the point, and as many decimals; glibc prints them exactly.
-    const int decimals = value == 0 ? 0 : std::max(0, LDBL_MANT_DIG - 1 - std::ilogb(value));
-    // Room for the sign, the point and the 4933 whole digits of the largest.
-    std::string text(static_cast<std::size_t>(decimals) + 4940, '\0');
-    const int size = std::snprintf(text.data(), text.size(), "%.*Lf", decimals, value);
-    text.resize(static_cast<std::size_t>(std::max(size, 0)));
-    if (text.find('.') != std::string::npos) {
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.')
-            text.pop_back();
-    }
-    return text;
+    return torvel::ExactDecimalDigits(value);
 }
 
 std::string JsonReport(const TRunSettings& settings, const TableRows& rows, std::string_view version,

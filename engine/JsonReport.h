@@ -26,4 +26,4 @@ std::string JsonReport(const TRunSettings& settings, const TableRows& rows, std:
 
 // The exact decimal value of a finite extended number: a binary fraction, so
 // its expansion ends. No exponent, no trailing zeros after the point.
-std::string ExactDecimal(long double value);
+std::string ExactDecimal(Extended value);

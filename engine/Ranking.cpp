@@ -11,7 +11,7 @@ namespace {
 // instruction the compiler picks (clang uses the quiet one).
 bool Less(Extended a, Extended b)
 {
-    if (std::isunordered(a, b)) [[unlikely]] {
+    if (torvel::IsUnordered(a, b)) [[unlikely]] {
         RaiseInvalid();
         return false;
     }
@@ -20,7 +20,7 @@ bool Less(Extended a, Extended b)
 
 bool LessOrEqual(Extended a, Extended b)
 {
-    if (std::isunordered(a, b)) [[unlikely]] {
+    if (torvel::IsUnordered(a, b)) [[unlikely]] {
         RaiseInvalid();
         return false;
     }
@@ -31,7 +31,7 @@ bool LessOrEqual(Extended a, Extended b)
 bool Ascending(const TBestList& list)
 {
     for (int i = 1; i < list.Count(); ++i)
-        if (std::fabs(list.Items(i).Stability) < std::fabs(list.Items(i - 1).Stability))
+        if (torvel::Fabs(list.Items(i).Stability) < torvel::Fabs(list.Items(i - 1).Stability))
             return false;
     return true;
 }
@@ -71,7 +71,7 @@ void TRanking::Add(const TContact& c)
         // drops it whatever the other tests say. With a finite angle below
         // NoOverflow (every angle a scan finds) none of them can raise a
         // fault either, so they need not run.
-        if (Full() && !(std::fabs(c.Stability) < FBound) && std::fabs(c.Angle) < NoOverflow)
+        if (Full() && !(torvel::Fabs(c.Stability) < FBound) && torvel::Fabs(c.Angle) < NoOverflow)
             return;
         Rank(c);
         return;
@@ -95,10 +95,10 @@ void TRanking::UpdateDropBound()
     TFlagsKept kept;
     Extended largest = 0;
     if (FOrdered) {
-        largest = std::fabs(FList.Items(FList.Count() - 1).Stability);
+        largest = torvel::Fabs(FList.Items(FList.Count() - 1).Stability);
     } else {
         for (int i = 0; i < FList.Count(); ++i) {
-            const Extended size = std::fabs(FList.Items(i).Stability);
+            const Extended size = torvel::Fabs(FList.Items(i).Stability);
             if (size > largest)
                 largest = size;
         }
@@ -116,13 +116,13 @@ void TRanking::Rank(const TContact& c)
 {
     const int n = FList.Count();
     const Extended angle = c.Angle;
-    const Extended closeness = std::fabs(angle * DuplicateCloseness);
+    const Extended closeness = torvel::Fabs(angle * DuplicateCloseness);
     if (Duplicate(angle, closeness)) {
         RaiseAnyFault();
         return;
     }
     bool acceptable = Less(c.Stability, FLimit) && LessOrEqual(0, angle) && Less(angle, FThreshold);
-    const int p = Position(std::fabs(c.Stability));
+    const int p = Position(torvel::Fabs(c.Stability));
     RaiseAnyFault();
     if (p < 0 && n == FCapacity)
         acceptable = false;
@@ -139,18 +139,18 @@ void TRanking::Rank(const TContact& c)
 // behind, every item is tested, as written.
 bool TRanking::Duplicate(Extended angle, Extended closeness) const
 {
-    if (FMayFault || !(std::fabs(angle) < NoOverflow))
+    if (FMayFault || !(torvel::Fabs(angle) < NoOverflow))
         return DuplicateOneByOne(angle, closeness);
     const auto above = FAngles.lower_bound(angle);
-    if (above != FAngles.end() && Less(std::fabs(angle - *above), closeness))
+    if (above != FAngles.end() && Less(torvel::Fabs(angle - *above), closeness))
         return true;
-    return above != FAngles.begin() && Less(std::fabs(angle - *std::prev(above)), closeness);
+    return above != FAngles.begin() && Less(torvel::Fabs(angle - *std::prev(above)), closeness);
 }
 
 bool TRanking::DuplicateOneByOne(Extended angle, Extended closeness) const
 {
     for (int i = 0; i < FList.Count(); ++i)
-        if (Less(std::fabs(angle - FList.Items(i).CollAngle), closeness))
+        if (Less(torvel::Fabs(angle - FList.Items(i).CollAngle), closeness))
             return true;
     return false;
 }
@@ -164,7 +164,7 @@ int TRanking::Position(Extended size) const
         int low = 0, high = n;
         while (low < high) {
             const int middle = low + (high - low) / 2;
-            if (size < std::fabs(FList.Items(middle).Stability))
+            if (size < torvel::Fabs(FList.Items(middle).Stability))
                 high = middle;
             else
                 low = middle + 1;
@@ -172,7 +172,7 @@ int TRanking::Position(Extended size) const
         return low < n ? low : -1;
     }
     for (int i = 0; i < n; ++i)
-        if (Less(size, std::fabs(FList.Items(i).Stability)))
+        if (Less(size, torvel::Fabs(FList.Items(i).Stability)))
             return i;
     return -1;
 }
@@ -188,7 +188,7 @@ void TRanking::Store(int p, const TContact& c)
                 FAngles.erase(held);
         FList.Delete(n - 1);
     }
-    const Extended collAngle = std::fabs(c.Angle);
+    const Extended collAngle = torvel::Fabs(c.Angle);
     if (p < 0)
         FList.AddBest(c.Normal, c.Twisted, c.Loops, c.Circle, collAngle, c.Stability);
     else
@@ -209,7 +209,7 @@ bool HoldsNaN(const TBestList& list)
 {
     TFlagsKept kept;
     for (int i = 0; i < list.Count(); ++i)
-        if (std::isnan(list.Items(i).CollAngle) || std::isnan(list.Items(i).Stability))
+        if (torvel::IsNaN(list.Items(i).CollAngle) || torvel::IsNaN(list.Items(i).Stability))
             return true;
     return false;
 }

@@ -43,7 +43,7 @@ public:
     bool MayStore(Extended stability) const
     {
         const Extended bound = FDropBound.Exact();
-        return FMayFault || std::fabs(stability) < bound || bound == HUGE_VALL;
+        return FMayFault || torvel::Fabs(stability) < bound || bound == torvel::InfiniteExtended;
     }
 
     // The drop bound, for the chain scans to read on any thread (+inf while
@@ -71,7 +71,7 @@ private:
     TDropBound FDropBound;
     // The bound as the ranking itself last set it (+inf for none), read
     // without the lock the chain scans need.
-    Extended FBound = HUGE_VALL;
+    Extended FBound = torvel::InfiniteExtended;
     // Only where no comparison can fault: whether the list is in ascending
     // order of |Stability| (a list handed over need not be; the ranking keeps
     // an ordered one in order), and the items' angles, sorted.

@@ -102,11 +102,11 @@ bool TRepeatTable::AnyRepeatsWide(std::int64_t t) const
         Extended r = x / static_cast<Extended>(FContactTimes[i]);
         if (r > RepeatRemainder) {
             if (r >= 1)
-                r = r - std::floor(r);
+                r = r - torvel::Floor(r);
             if (r > RepeatRemainder)
                 r = r - 1;
         }
-        if (std::fabs(r) < RepeatCloseness)
+        if (torvel::Fabs(r) < RepeatCloseness)
             return true;
     }
     return false;

@@ -12,7 +12,7 @@
 
 namespace {
 
-// The extended value nearest to 10^-m (strtold rounds correctly), cached.
+// The extended value nearest to 10^-m (read as strtold reads it: correctly rounded), cached.
 Extended NegativePowerOfTen(int m)
 {
     static std::mutex mutex;
@@ -23,7 +23,7 @@ Extended NegativePowerOfTen(int m)
         return it->second;
     char text[16];
     std::snprintf(text, sizeof text, "1e-%d", m);
-    const Extended value = std::strtold(text, nullptr);
+    const Extended value = torvel::ParseExtended(text);
     cache.emplace(m, value);
     return value;
 }
@@ -39,7 +39,7 @@ TDigits DigitString(Extended a)
 {
     constexpr std::uint64_t e18 = 1000000000000000000ULL;
     const Extended scaled = a * 1e17L;
-    std::uint64_t n = static_cast<std::uint64_t>(std::llrint(scaled));
+    std::uint64_t n = static_cast<std::uint64_t>(torvel::LlRint(scaled));
     TDigits d;
     if (n >= e18) {
         d.carry = 1;
@@ -84,25 +84,25 @@ std::string PadLeft(std::string text, int width)
 
 }  // namespace
 
-std::string FormatFixed(long double x, int width, int decimals)
+std::string FormatFixed(Extended x, int width, int decimals)
 {
     width = std::clamp(width, 0, 255);
     decimals = std::clamp(decimals, 0, 216);
 
-    if (std::isnan(x))
+    if (torvel::IsNaN(x))
         return PadLeft("Nan", width);
-    if (std::isinf(x))
+    if (torvel::IsInf(x))
         return PadLeft(x > 0 ? "+Inf" : "-Inf", width);
 
-    const bool negative = std::signbit(x);
-    Extended a = std::fabs(x);
+    const bool negative = torvel::SignBitOf(x);
+    Extended a = torvel::Fabs(x);
 
     // Scale into [1, 16) by powers of ten estimated from the binary exponent
     // (19728 / 65536 is just below log10 2, so the estimate never overshoots).
     int k = 0;
     if (a >= 10) {
         for (;;) {
-            const int e = std::ilogb(a);
+            const int e = torvel::ILogB(a);
             const int m = static_cast<int>((static_cast<std::int64_t>(e) * 19728) >> 16);
             if (m == 0)
                 break;

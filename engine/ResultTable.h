@@ -4,6 +4,8 @@
 // their texts here, so the two can never drift apart.
 #pragma once
 
+#include "Extended.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -16,7 +18,7 @@ class TBestList;
 // to 18 significant digits and only that digit string is rounded half up at the
 // last printed decimal, so a value stored just below a half still rounds up
 // when its 18-digit form ends in 5.
-std::string FormatFixed(long double x, int width, int decimals);
+std::string FormatFixed(Extended x, int width, int decimals);
 
 inline constexpr int ResultColumnCount = 6;
 

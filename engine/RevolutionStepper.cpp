@@ -27,7 +27,7 @@ const TLaneKind LanesHere = LanesAvailable();
 double RoundMAB(Extended m, Extended ab)
 {
     const Extended x = m * ab;
-    if (std::isless(std::fabs(x), Extended(Fits)))
+    if (torvel::IsLess(torvel::Fabs(x), Extended(Fits)))
         return static_cast<double>(Round(x));
     return static_cast<double>(x);
 }
@@ -142,7 +142,7 @@ bool TRevolutionStepper::PlainThroughSkip(TStepState& state, TNoting noting, con
             m = ko + m;
         }
         ++steps;
-        if (tolerance > std::fabs(d) * ab) {
+        if (tolerance > torvel::Fabs(d) * ab) {
             const double rab = RoundMAB(m, ab);
             if (noting != TNoting::Quiet || MayPass(cut, FC.Tangent, rab, t)) {
                 NotePlain(run, noting, m, t, rab);
@@ -188,10 +188,10 @@ void TRevolutionStepper::CandidateWindow(const TBinadeModel& b, const TCandidate
     const Extended rate = FC.TangentPerAB;
     const Extended m = OnGrid(run.N * std::uint64_t(b.Unit) + std::uint64_t(b.Base + run.Z), b.E);
     const Extended delta = (m - static_cast<Extended>(run.T) * rate) * unit;
-    const Extended perStep = std::fabs(Extended(b.O) * grid - rate) * unit + 1;
-    const Extended perSkip = std::fabs(Extended(b.KO) * grid - Extended(b.K) * rate) * unit + 1;
+    const Extended perStep = torvel::Fabs(Extended(b.O) * grid - rate) * unit + 1;
+    const Extended perSkip = torvel::Fabs(Extended(b.KO) * grid - Extended(b.K) * rate) * unit + 1;
     const Extended drift = static_cast<Extended>(revolutions + 1) * (Extended(b.Steps) * perStep + perSkip) +
-                           Extended(b.FirstWindowStep + b.Windows) * perStep + std::fabs(delta) * DriftMargin + 8;
+                           Extended(b.FirstWindowStep + b.Windows) * perStep + torvel::Fabs(delta) * DriftMargin + 8;
     const Extended first = static_cast<Extended>(run.T + 1);
     const Extended last = static_cast<Extended>(run.T) +
                           static_cast<Extended>(revolutions + 1) * Extended(b.Steps + b.K) +
@@ -208,8 +208,8 @@ void TRevolutionStepper::CandidateWindow(const TBinadeModel& b, const TCandidate
         run.CandidateSpan = 0;
         return;
     }
-    const std::int64_t from = low > 0 ? std::int64_t(std::floor(low)) : 0;
-    const std::int64_t to = high < width ? std::int64_t(std::ceil(high)) : b.WindowWidth;
+    const std::int64_t from = low > 0 ? torvel::ToInt64(torvel::Floor(low)) : 0;
+    const std::int64_t to = high < width ? torvel::ToInt64(torvel::Ceil(high)) : b.WindowWidth;
     run.CandidateLow = from;
     run.CandidateSpan = std::uint64_t(to - from);
 }
@@ -217,7 +217,7 @@ void TRevolutionStepper::CandidateWindow(const TBinadeModel& b, const TCandidate
 TRevolutionStepper::TRun TRevolutionStepper::Revolutions(TStepState& state, TNoting noting,
                                                          const TCandidateCut& cut, TRevolutionRun& run)
 {
-    if (!std::isgreaterequal(state.M, Extended(2)))
+    if (!torvel::IsGreaterEqual(state.M, Extended(2)))
         return TRun::NotHere;
     const TBits bits = BitsOf(state.M);
     const TBinadeModel& b = Model(int(bits.SignExponent) - ExponentBias);

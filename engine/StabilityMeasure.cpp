@@ -30,14 +30,14 @@ static_assert(LogMargin == 1e-9L);
 bool MustOverflow(Extended s, Extended arg, Extended constant, std::int32_t rounds)
 {
     torvel::TFlagsKept kept;
-    const Extended size = std::fabs(s);
-    const Extended factor = std::fabs(arg);
-    if (!(size >= 0x1p-16000L && size < HUGE_VALL && factor >= 0x1p-300L && factor < HUGE_VALL))
+    const Extended size = torvel::Fabs(s);
+    const Extended factor = torvel::Fabs(arg);
+    if (!(size >= 0x1p-16000L && size < torvel::InfiniteExtended && factor >= 0x1p-300L && factor < torvel::InfiniteExtended))
         return false;
     const Extended q = (factor * constant) * (1 - 0x1p-60L);
     if (!(q > 1))
         return false;
-    const Extended bits = std::log2(size) + Extended(rounds) * std::log2(q) * (1 - LogMargin);
+    const Extended bits = torvel::Log2(size) + Extended(rounds) * torvel::Log2(q) * (1 - LogMargin);
     return bits > 16385;
 }
 
@@ -71,9 +71,9 @@ Extended RepeatProduct(Extended s, Extended arg, Extended constant, std::int32_t
         // arg's sign once per round (the constant is positive). Before it
         // the products raise no fault, and after it none: an infinity times
         // a finite number that is not 0 is exact.
-        const bool negative = std::signbit(s) != (std::signbit(arg) && (times - 1) % 2 == 1);
+        const bool negative = torvel::SignBitOf(s) != (torvel::SignBitOf(arg) && (times - 1) % 2 == 1);
         torvel::RaiseOverflow();
-        return negative ? -HUGE_VALL : HUGE_VALL;
+        return negative ? -torvel::InfiniteExtended : torvel::InfiniteExtended;
     }
     for (std::int32_t done = 1; done < times; ++done) {
         const Extended next = (s * arg) * constant;

@@ -47,7 +47,7 @@ void CheckSettings(const TTorvelCalc& calc)
     // With a step limit above 0 every chain length takes a first step, and
     // its contact test compares the tolerance: one that is not a number
     // faults right there, before any contact.
-    if (revs > 0 && std::isnan(calc.ContactTolerance()))
+    if (revs > 0 && torvel::IsNaN(calc.ContactTolerance()))
         throw EInvalidOp();
 }
 
@@ -133,7 +133,7 @@ TScanPlan PlanScan(const TTorvelCalc& calc, const TBestList& list)
     // finite number well inside the ranges (an infinite tolerance, bound or
     // list item only compares). A scan that may fault runs on one thread and
     // examines every contact in full, so that it ends at the first fault.
-    plan.Literal = std::isnan(s.MeasureLimit) || std::isnan(s.AngleThreshold) || torvel::HoldsNaN(list);
+    plan.Literal = torvel::IsNaN(s.MeasureLimit) || torvel::IsNaN(s.AngleThreshold) || torvel::HoldsNaN(list);
     s.MeasureMayOverflow = torvel::MeasureMayOverflow(s.Weights, start, finish);
     const bool mayFault = plan.Literal || s.MeasureMayOverflow;
     s.Examine = plan.Literal                                   ? torvel::TExamine::Literal

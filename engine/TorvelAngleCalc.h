@@ -3,7 +3,8 @@
 // chain lengths into a ranked result list. The parts Calculate is built from
 // live in files of their own (docs/architecture.md lists them).
 //
-// Every real is an 80-bit extended `long double`, and every operation is
+// Every real is an 80-bit x87 extended number (`Extended`, Extended.h: the
+// processor's long double or the exact software type), and every operation is
 // written in the order that decides its rounding, so results are exact to the
 // last bit. The engine has no user interface and no Qt dependency.
 #pragma once

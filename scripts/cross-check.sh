@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Cross-builds the engine and torvel-scan for 32-bit x86 (Debian's i386) with
-# Debian's cross compiler, runs torvel-scan under qemu-i386 on a fixed list of
-# settings, and compares every table byte for byte with the expected one.
-# Then configures an arm64 build and checks that it stops at once with the
-# engine's message about the number format (no build there may print a table
-# until the software Extended is chosen on it).
+# Cross-builds the engine and torvel-scan for 32-bit x86 (Debian's i386) and
+# for 64-bit ARM (Debian's arm64, where the engine computes with its software
+# Extended) with Debian's cross compilers, runs torvel-scan under qemu-i386 and
+# qemu-aarch64 on a fixed list of settings (scripts/scan-settings.sh), and
+# compares every table byte for byte with the expected one. On arm64 it also
+# runs the software type's table of x87 outcomes (soft_extended_cases) and
+# holds the tables to the stored expected ones (tests/engine/expected).
 #
 #   scripts/cross-check.sh [options]
 #     --expected DIR   compare with the files DIR/<name>.txt (one per setting below)
@@ -16,7 +17,8 @@
 #                      what the 32-bit build itself changes can differ
 #     --build DIR      the cross build trees go under DIR (default: build-cross)
 #     --threads LIST   thread counts to run each setting with (default: "1 2")
-#     --no-arm64       skip the arm64 check
+#     --no-arm64       skip the arm64 build
+#     --no-i386        skip the i386 build
 #
 # Needs g++-i686-linux-gnu, g++-aarch64-linux-gnu and qemu-user (scripts/deps.sh).
 #
@@ -34,6 +36,7 @@ native=""
 build=build-cross
 threads="1 2"
 arm64=1
+i386_check=1
 native_emulated=0
 while [[ $# -gt 0 ]]; do
   case $1 in
@@ -43,6 +46,7 @@ while [[ $# -gt 0 ]]; do
     --build) build=$2; shift 2 ;;
     --threads) threads=$2; shift 2 ;;
     --no-arm64) arm64=0; shift ;;
+    --no-i386) i386_check=0; shift ;;
     *) echo "cross-check: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -51,21 +55,8 @@ if [[ -n $expected && -n $native ]]; then
   exit 2
 fi
 
-# The fixed list: a name and torvel-scan's settings. Each runs with every
-# thread count of --threads.
-settings=(
-  "defaults|"
-  "short-range|--first 4 --last 40 --revs 2000"
-  "weights-0000|--first 20 --last 120 --revs 20000 --angle-weight 0 --links-weight 0 --time-weight 0 --cycles-weight 0"
-  "weights-4141|--first 10 --last 90 --revs 10000 --angle-weight 4 --links-weight 1 --time-weight 4 --cycles-weight 1"
-  "angle-only|--first 30 --last 200 --revs 40000 --angle-weight 3 --links-weight 0 --time-weight 0 --cycles-weight 0"
-  "wide-threshold|--first 50 --last 150 --revs 30000 --threshold 100000"
-  "narrow-threshold|--first 4 --last 300 --revs 40000 --threshold 100"
-  "long-list|--first 30 --last 180 --revs 40000 --best 500"
-  "long-chains|--first 1100 --last 2000 --revs 400"
-  "csv|--first 30 --last 60 --revs 10000 --format csv"
-  "json|--first 30 --last 60 --revs 10000 --format json"
-)
+source scripts/scan-settings.sh
+settings=("${TORVEL_CROSS_SETTINGS[@]}")
 
 export CCACHE_BASEDIR=$root
 launcher=()
@@ -87,53 +78,81 @@ if [[ -z $expected ]]; then
   [[ $native_emulated == 1 ]] && native_run=(qemu-x86_64 "$native")
 fi
 
-i386=$build/i686
-cmake -S . -B "$i386" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-linux-gnu.cmake" "${launcher[@]}" \
-  -DTORVEL_WITH_GUI=OFF -DBUILD_TESTING=OFF -DTORVEL_WITH_BENCHMARKS=OFF > /dev/null
-cmake --build "$i386" --target torvel-scan -- -j"$(nproc)"
-sysroot=/usr/i686-linux-gnu
-i386_scan=(qemu-i386 -L "$sysroot" "$sysroot/lib/ld-linux.so.2" --library-path "$sysroot/lib"
-           "$i386/cli/torvel-scan")
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
-for entry in "${settings[@]}"; do
-  name=${entry%%|*}
-  read -r -a args <<< "${entry#*|}"
-  if [[ -n $expected ]]; then
-    want=$expected/$name.txt
-  else
-    want=$work/$name.native
-    "${native_run[@]}" --threads 1 "${args[@]}" > "$want"
-  fi
-  for n in $threads; do
-    got=$work/$name.i386.$n
-    "${i386_scan[@]}" --threads "$n" "${args[@]}" > "$got"
-    if cmp -s "$want" "$got"; then
-      echo "same    i386 --threads $n  $name"
+
+# Runs every setting with every thread count through the program given after
+# the architecture's name, and compares with the expected tables.
+check_tables() {
+  local arch=$1; shift
+  local entry name args want got n
+  for entry in "${settings[@]}"; do
+    name=${entry%%|*}
+    read -r -a args <<< "${entry#*|}"
+    if [[ -n $expected ]]; then
+      want=$expected/$name.txt
     else
-      echo "DIFFERS i386 --threads $n  $name"
-      diff "$want" "$got" | head -n 6 || true
-      failed=1
+      want=$work/$name.native
+      [[ -f $want ]] || "${native_run[@]}" --threads 1 "${args[@]}" > "$want"
     fi
+    for n in $threads; do
+      got=$work/$name.$arch.$n
+      "$@" --threads "$n" "${args[@]}" > "$got"
+      if cmp -s "$want" "$got"; then
+        echo "same    $arch --threads $n  $name"
+      else
+        echo "DIFFERS $arch --threads $n  $name"
+        diff "$want" "$got" | head -n 6 || true
+        failed=1
+      fi
+    done
   done
-done
+}
+
+if [[ $i386_check == 1 ]]; then
+  i386=$build/i686
+  cmake -S . -B "$i386" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-linux-gnu.cmake" "${launcher[@]}" \
+    -DTORVEL_WITH_GUI=OFF -DBUILD_TESTING=OFF -DTORVEL_WITH_BENCHMARKS=OFF > /dev/null
+  cmake --build "$i386" --target torvel-scan -- -j"$(nproc)"
+  sysroot=/usr/i686-linux-gnu
+  check_tables i386 qemu-i386 -L "$sysroot" "$sysroot/lib/ld-linux.so.2" --library-path "$sysroot/lib" \
+    "$i386/cli/torvel-scan"
+fi
 
 if [[ $arm64 == 1 ]]; then
-  # Configuring must fail, and with the engine's own message.
-  log=$work/arm64.log
-  if cmake -S . -B "$build/aarch64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
-       -DTORVEL_WITH_GUI=OFF -DBUILD_TESTING=OFF -DTORVEL_WITH_BENCHMARKS=OFF > "$log" 2>&1; then
-    echo "arm64: configured, though the engine has no Extended there yet"
-    failed=1
-  elif tr -s ' \n' '  ' < "$log" | grep -q "needs the 80-bit x87 extended format"; then
-    echo "arm64: stops at configure time with the number format's message"
+  arm64_dir=$build/aarch64
+  sysroot=/usr/aarch64-linux-gnu
+  cmake -S . -B "$arm64_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" "${launcher[@]}" \
+    -DTORVEL_WITH_GUI=OFF -DBUILD_TESTING=OFF -DTORVEL_WITH_BENCHMARKS=OFF > /dev/null
+  grep -q '^TORVEL_SOFT_EXTENDED:BOOL=ON' "$arm64_dir/CMakeCache.txt" ||
+    { echo "arm64: the software Extended is not chosen"; failed=1; }
+  cmake --build "$arm64_dir" --target torvel-scan -- -j"$(nproc)"
+  arm64_scan=(qemu-aarch64 -L "$sysroot" "$arm64_dir/cli/torvel-scan")
+  check_tables arm64 "${arm64_scan[@]}"
+  # The stored expected tables, made by an independent route.
+  while IFS=$'\t' read -r name options; do
+    read -r -a args <<< "$options"
+    for n in $threads; do
+      if "${arm64_scan[@]}" --threads "$n" "${args[@]}" | cmp -s - "tests/engine/expected/$name.table"; then
+        echo "same    arm64 --threads $n  expected/$name"
+      else
+        echo "DIFFERS arm64 --threads $n  expected/$name"
+        failed=1
+      fi
+    done
+  done < tests/engine/expected/settings.txt
+  # The software type against the x87's outcomes (a plain program: no Qt).
+  cases=$arm64_dir/soft_extended_cases
+  aarch64-linux-gnu-g++ -std=c++20 -O2 -Wall -Wextra -Werror -Iengine/soft -Itests/engine \
+    tests/engine/soft_extended_cases.cpp tests/engine/SoftOutcome.cpp engine/soft/SoftExtended.cpp -o "$cases"
+  if qemu-aarch64 -L "$sysroot" "$cases" > "$work/cases.log" 2>&1; then
+    echo "same    arm64 soft_extended_cases"
   else
-    echo "arm64: configuring failed for another reason:"
-    tail -n 20 "$log"
+    echo "DIFFERS arm64 soft_extended_cases"
+    tail -n 20 "$work/cases.log"
     failed=1
   fi
 fi

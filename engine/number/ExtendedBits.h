@@ -50,6 +50,17 @@ inline void StoreBits(Extended* to, std::uint64_t significand, std::uint32_t sig
     std::memcpy(raw, &significand, 8);
     std::memcpy(raw + 8, &se, 2);
 }
+#else
+// The software type keeps the two fields themselves.
+inline constexpr TBits BitsOf(Extended x)
+{
+    return {x.Significand, x.SignExponent};
+}
+
+inline constexpr void StoreBits(Extended* to, std::uint64_t significand, std::uint32_t signExponent)
+{
+    *to = Extended::FromBits(significand, std::uint16_t(signExponent));
+}
 #endif
 
 inline Extended FromBits(std::uint64_t significand, std::uint32_t signExponent)

@@ -13,7 +13,8 @@
 //   TFlagsKept         keeps every flag as it was, for a scope;
 //   TSseFlagsKept      the same, cheaper, for a scope of arithmetic in doubles alone.
 // The hardware Extended's implementation is x86/X87Flags.h (the x87 and SSE
-// status words); a software Extended brings its own beside it.
+// status words); the software Extended's is SoftFaultFlags.h (its own sticky
+// word).
 #pragma once
 
 #include "../x86/Target.h"
@@ -55,9 +56,10 @@ void ThrowIfFaulted();
 
 }  // namespace torvel
 
-#if TORVEL_X86
+#if defined(TORVEL_SOFT_EXTENDED)
+#include "SoftFaultFlags.h"
+#elif TORVEL_X86
 #include "../x86/X87Flags.h"
 #else
-// Here a software Extended's flags will be chosen, with the type itself
-// (../Extended.h stops such a build before this point).
+// No Extended for this build (../Extended.h stops it with its reason).
 #endif

@@ -49,6 +49,8 @@ public:
     constexpr TSoftExtended(int value) : TSoftExtended(FromInt64(value)) {}
     constexpr TSoftExtended(long value) : TSoftExtended(FromInt64(value)) {}
     constexpr TSoftExtended(long long value) : TSoftExtended(FromInt64(value)) {}
+    constexpr TSoftExtended(unsigned long value) : TSoftExtended(FromUint64(value)) {}
+    constexpr TSoftExtended(unsigned long long value) : TSoftExtended(FromUint64(value)) {}
     constexpr TSoftExtended(double value) : TSoftExtended(FromDouble(value)) {}
     // Constants written as long double literals (0x1.8p63L, 1e-7L). Only at
     // compile time: where long double is this format the bits are taken as
@@ -58,7 +60,20 @@ public:
     // refuses (the rounding twice might differ there); where it is double, a
     // literal holds no more than a double, so only constants a double holds
     // exactly keep their extended value there.
+#if LDBL_MANT_DIG == 64
+    // Here long double is this very format: the conversions both ways copy
+    // the bits, exact at run time too (tests hold the type to the hardware).
+    constexpr TSoftExtended(long double value) : TSoftExtended(FromLongDouble(value)) {}
+    explicit operator long double() const
+    {
+        long double value = 0;
+        __builtin_memcpy(&value, &Significand, 8);
+        __builtin_memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &SignExponent, 2);
+        return value;
+    }
+#else
     consteval TSoftExtended(long double value) : TSoftExtended(FromLongDouble(value)) {}
+#endif
 
     static constexpr TSoftExtended FromBits(std::uint64_t significand, std::uint16_t signExponent)
     {
@@ -87,6 +102,8 @@ public:
     // negative integer, with invalid, for a NaN or a value out of range.
     constexpr std::int64_t RoundToInt64() const;
     constexpr std::int32_t RoundToInt32() const;
+    // static_cast<double>, as for the hardware type.
+    explicit constexpr operator double() const { return ToDouble(); }
 
     friend constexpr TSoftExtended operator-(TSoftExtended a)
     {
@@ -122,6 +139,8 @@ public:
         const int c = Compare(a, b, true);
         return c == -1 || c == 0;
     }
+    // a < b as isless: a NaN gives false, with invalid only when signalling.
+    friend constexpr bool QuietLess(TSoftExtended a, TSoftExtended b) { return Compare(a, b, false) == -1; }
     friend constexpr bool operator>(TSoftExtended a, TSoftExtended b) { return Compare(a, b, true) == 1; }
     friend constexpr bool operator>=(TSoftExtended a, TSoftExtended b)
     {
@@ -175,9 +194,51 @@ private:
     static constexpr std::int64_t RoundToInteger(TSoftExtended a, std::uint64_t positiveLimit);
     static constexpr TSoftExtended FromInt64(std::int64_t value);
     static constexpr TSoftExtended FromDouble(double value);
+    // Exact: every 64-bit integer is an extended number.
+    static constexpr TSoftExtended FromUint64(std::uint64_t value)
+    {
+        if (value == 0)
+            return TSoftExtended();
+        const int shift = std::countl_zero(value);
+        return FromBits(value << shift, static_cast<std::uint16_t>(Bias + 63 - shift));
+    }
     static constexpr TSoftExtended FromLongDouble(long double value);
 };
 
+// Named at namespace scope too, so that torvel::Fabs finds them.
+constexpr TSoftExtended Fabs(TSoftExtended a);
+constexpr bool QuietLess(TSoftExtended a, TSoftExtended b);
+
 }  // namespace torvel
+
+// The format's limits, as std::numeric_limits<long double> gives them where
+// long double is this format.
+template <>
+class std::numeric_limits<torvel::TSoftExtended> {
+    using T = torvel::TSoftExtended;
+
+public:
+    static constexpr bool is_specialized = true;
+    static constexpr bool is_signed = true;
+    static constexpr bool is_integer = false;
+    static constexpr bool is_exact = false;
+    static constexpr bool has_infinity = true;
+    static constexpr bool has_quiet_NaN = true;
+    static constexpr bool has_signaling_NaN = true;
+    static constexpr bool is_iec559 = true;
+    static constexpr int radix = 2;
+    static constexpr int digits = 64;
+    static constexpr int min_exponent = -16381;
+    static constexpr int max_exponent = 16384;
+    static constexpr float_round_style round_style = round_to_nearest;
+    static constexpr T min() noexcept { return T::FromBits(std::uint64_t{1} << 63, 1); }
+    static constexpr T max() noexcept { return T::FromBits(~std::uint64_t{0}, 0x7FFE); }
+    static constexpr T lowest() noexcept { return T::FromBits(~std::uint64_t{0}, 0xFFFE); }
+    static constexpr T epsilon() noexcept { return T::FromBits(std::uint64_t{1} << 63, 16383 - 63); }
+    static constexpr T infinity() noexcept { return T::FromBits(std::uint64_t{1} << 63, 0x7FFF); }
+    static constexpr T quiet_NaN() noexcept { return T::FromBits(std::uint64_t{3} << 62, 0x7FFF); }
+    static constexpr T signaling_NaN() noexcept { return T::FromBits((std::uint64_t{1} << 63) | (std::uint64_t{1} << 61), 0x7FFF); }
+    static constexpr T denorm_min() noexcept { return T::FromBits(1, 0); }
+};
 
 #include "SoftExtendedImpl.h"

@@ -15,7 +15,9 @@
 #define TORVEL_X86 0
 #endif
 
-#if defined(__x86_64__)
+// The lanes step the hardware type's bits; a build with the software Extended
+// runs the portable loops.
+#if defined(__x86_64__) && !defined(TORVEL_SOFT_EXTENDED)
 #define TORVEL_X86_LANES 1
 #else
 #define TORVEL_X86_LANES 0

@@ -1,6 +1,6 @@
 #include "../number/FaultFlags.h"
 
-#if TORVEL_X86
+#if TORVEL_X86 && !defined(TORVEL_SOFT_EXTENDED)
 
 namespace torvel {
 

@@ -1,5 +1,6 @@
 #include "ReferenceScan.h"
 
+#include "HardwareExtended.h"
 #include "math/ExtendedMath.h"
 
 #include <cfenv>
@@ -113,7 +114,7 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
             const long double a = j - 1, b = j + 1;
             const long double w = pass == 1 ? a : b;
             const long double f = pass == 1 ? ((0.5L / a) + 0.25L) * pi : (0.25L - (0.5L / b)) * pi;
-            const long double tangent = functions.sin(f) / functions.cos(f);
+            const long double tangent = ToHardware(functions.sin(f)) / ToHardware(functions.cos(f));
             const long double ab = a * b;
             const long double o = tangent / ab;
             long double t = 0, m = 0;
@@ -141,12 +142,12 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
                     ++events.repeatsDropped;
                     continue;
                 }
-                const long double A = (functions.atan(RoundE(m * ab) / t) - f) * 1e8L;
+                const long double A = (ToHardware(functions.atan(RoundE(m * ab) / t)) - f) * 1e8L;
                 long double S = Measure(s, j, A, t, RoundE(m));
                 STOP_AT_FAULT(S);
                 bool duplicate = false;
                 for (int i = 0; i < list.Count(); ++i) {
-                    const bool same = Lt(std::fabs(A - list.Items(i).CollAngle), std::fabs(A * 1e-7L), compared);
+                    const bool same = Lt(std::fabs(A - ToHardware(list.Items(i).CollAngle)), std::fabs(A * 1e-7L), compared);
                     STOP_AT_COMPARISON_FAULT();
                     if (same) {
                         duplicate = true;
@@ -169,7 +170,7 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
                 STOP_AT_COMPARISON_FAULT();
                 int p = -1;
                 for (int i = 0; i < list.Count(); ++i) {
-                    const bool larger = Lt(std::fabs(S), std::fabs(list.Items(i).Stability), compared);
+                    const bool larger = Lt(std::fabs(S), std::fabs(ToHardware(list.Items(i).Stability)), compared);
                     STOP_AT_COMPARISON_FAULT();
                     if (larger) {
                         p = i;
@@ -185,9 +186,11 @@ TReferenceEvents ReferenceCalculate(const TReferenceSettings& s, TBestList& list
                     ++events.displaced;
                 }
                 if (p < 0)
-                    list.AddBest(j, w, t, RoundE(m), std::fabs(A), S);
+                    list.AddBest(j, FromHardware(w), FromHardware(t), FromHardware(RoundE(m)), FromHardware(std::fabs(A)),
+                                 FromHardware(S));
                 else
-                    list.InsertBest(p, j, w, t, RoundE(m), std::fabs(A), S);
+                    list.InsertBest(p, j, FromHardware(w), FromHardware(t), FromHardware(RoundE(m)),
+                                    FromHardware(std::fabs(A)), FromHardware(S));
             }
         }
     }

@@ -35,9 +35,9 @@ struct TReferenceEvents {
 // correctly rounded ones; the tool that makes the stored expected tables
 // passes MPFR's instead.
 struct TReferenceFunctions {
-    long double (*sin)(long double);
-    long double (*cos)(long double);
-    long double (*atan)(long double);
+    Extended (*sin)(Extended);
+    Extended (*cos)(Extended);
+    Extended (*atan)(Extended);
 };
 extern const TReferenceFunctions CorrectlyRounded;
 

@@ -6,6 +6,7 @@
 //
 // Run: build/tests/engine/atan_scan_check [first last revs]
 // Prints the number of arguments and of differences; exits 1 on any.
+#include "HardwareExtended.h"
 #include "MpfrExtended.h"
 #include "ReferenceScan.h"
 #include "math/ExtendedMath.h"
@@ -18,9 +19,9 @@
 
 namespace {
 
-std::vector<long double> Arguments;
+std::vector<Extended> Arguments;
 
-long double RecordingAtan(long double x)
+Extended RecordingAtan(Extended x)
 {
     Arguments.push_back(x);
     return torvel::Atan(x);
@@ -41,11 +42,11 @@ int main(int argc, char** argv)
     std::sort(Arguments.begin(), Arguments.end());
     Arguments.erase(std::unique(Arguments.begin(), Arguments.end()), Arguments.end());
     long long differences = 0;
-    for (const long double x : Arguments) {
-        const long double want = mpfr_extended::Atan(x);
+    for (const Extended x : Arguments) {
+        const Extended want = mpfr_extended::Atan(x);
         if (!torvel::SameBits(torvel::Atan(x), want)) {
             if (++differences <= 10)
-                std::printf("atan(%La): MPFR %La\n", x, want);
+                std::printf("atan(%La): MPFR %La\n", ToHardware(x), ToHardware(want));
         }
     }
     std::printf("%zu distinct arguments, %lld differences\n", Arguments.size(), differences);

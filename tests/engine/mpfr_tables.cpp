@@ -8,6 +8,7 @@
 // It rewrites settings.txt (one line per table: its name, a TAB, then
 // torvel-scan's options) and one <name>.table per line, and reports for each
 // whether the platform's sinl/cosl/atanl would have given another table.
+#include "HardwareExtended.h"
 #include "MpfrExtended.h"
 #include "ReferenceScan.h"
 #include "ResultTable.h"
@@ -67,9 +68,9 @@ std::string Options(const TReferenceSettings& s)
            " --cycles-weight " + std::to_string(s.cyclesWeight) + " --best " + std::to_string(s.capacity);
 }
 
-long double PlatformSin(long double x) { return sinl(x); }
-long double PlatformCos(long double x) { return cosl(x); }
-long double PlatformAtan(long double x) { return atanl(x); }
+Extended PlatformSin(Extended x) { return sinl(ToHardware(x)); }
+Extended PlatformCos(Extended x) { return cosl(ToHardware(x)); }
+Extended PlatformAtan(Extended x) { return atanl(ToHardware(x)); }
 
 std::string Table(const TReferenceSettings& s, const TReferenceFunctions& functions)
 {

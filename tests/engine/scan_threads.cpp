@@ -5,6 +5,7 @@
 // sequential scan's fails it too. The ordered parallel scan is run on its own
 // first, with scenarios of tst_ordered_scan.
 #include "OrderedScanScenario.h"
+#include "number/ExtendedBits.h"
 #include "TorvelAngleCalc.h"
 
 #include <cstdio>
@@ -33,7 +34,7 @@ void Fill(TBestList& list, bool full)
     if (!full)
         return;
     for (int i = 0; i < 40; ++i)
-        list.AddBest(1, 2, 3, 4, 1e6L + i, 1e30L + i);
+        list.AddBest(1, 2, 3, 4, Extended(1e6L) + i, Extended(1e30L) + i);
 }
 
 void Run(const TCase& c, int threads, TBestList& list)
@@ -63,10 +64,10 @@ bool Same(const TBestList& a, const TBestList& b)
     for (int i = 0; i < a.Count(); ++i) {
         const TBestItem& x = a.Items(i);
         const TBestItem& y = b.Items(i);
-        const long double xs[] = {x.Normal, x.Twisted, x.Loops, x.Circle, x.CollAngle, x.Stability};
-        const long double ys[] = {y.Normal, y.Twisted, y.Loops, y.Circle, y.CollAngle, y.Stability};
+        const Extended xs[] = {x.Normal, x.Twisted, x.Loops, x.Circle, x.CollAngle, x.Stability};
+        const Extended ys[] = {y.Normal, y.Twisted, y.Loops, y.Circle, y.CollAngle, y.Stability};
         for (int k = 0; k < 6; ++k)
-            if (std::memcmp(&xs[k], &ys[k], 10) != 0)
+            if (!torvel::SameBits(xs[k], ys[k]))
                 return false;
     }
     return true;

@@ -7,6 +7,7 @@
 //
 // About 3 s of processor time in a Release build here, most of it MPFR and
 // the literal scan that yields the arctangent arguments.
+#include "HardwareExtended.h"
 #include "ChainStepping.h"
 #include "MpfrExtended.h"
 #include "ReferenceScan.h"
@@ -44,7 +45,7 @@ Extended Reference(TFunction f, Extended x)
 
 QString Hex(Extended x)
 {
-    return QString::asprintf("%La", x);
+    return QString::asprintf("%La", ToHardware(x));
 }
 
 const char* Name(TFunction f)
@@ -94,7 +95,7 @@ std::vector<Extended> RandomArguments(int count, int low, int high, Extended cap
 
 // Every distinct arctangent argument of the literal scan with these settings.
 std::vector<Extended>* Recorded = nullptr;
-long double RecordingAtan(long double x)
+Extended RecordingAtan(Extended x)
 {
     Recorded->push_back(x);
     return torvel::Atan(x);
@@ -156,7 +157,7 @@ private slots:
         // And MPFR's own reading of the native format, where it has one.
         mpfr_t native, ours;
         mpfr_inits2(64, native, ours, static_cast<mpfr_ptr>(nullptr));
-        mpfr_set_ld(native, x, MPFR_RNDN);
+        mpfr_set_ld(native, ToHardware(x), MPFR_RNDN);
         mpfr_extended::ToMpfr(ours, x);
         QVERIFY(mpfr_equal_p(native, ours) && mpfr_signbit(native) == mpfr_signbit(ours));
         QVERIFY(torvel::SameBits(mpfr_extended::FromMpfr(native), x));

@@ -1,7 +1,10 @@
 // The results table as text: fixed-point cells, header texts, column order,
 // the tab-separated form that the clipboard and torvel-scan share, and the
 // CSV form that torvel-scan and the results window's Save As share.
+#include "HardwareExtended.h"
+#include "JsonReport.h"
 #include "ResultTable.h"
+#include "number/ExtendedBits.h"
 #include "TorvelAngleCalc.h"
 
 #include <QTest>
@@ -15,7 +18,7 @@ class TestFormat : public QObject {
 private slots:
     void fixed_point_text_data()
     {
-        QTest::addColumn<long double>("value");
+        QTest::addColumn<Extended>("value");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("decimals");
         QTest::addColumn<QString>("expected");
@@ -47,11 +50,40 @@ private slots:
     }
     void fixed_point_text()
     {
-        QFETCH(long double, value);
+        QFETCH(Extended, value);
         QFETCH(int, width);
         QFETCH(int, decimals);
         QFETCH(QString, expected);
         QCOMPARE(QString::fromStdString(FormatFixed(value, width, decimals)), expected);
+    }
+
+    // The JSON report's settings are exact decimals of the values' bits;
+    // expected texts worked out with exact rational arithmetic.
+    void exact_decimal_of_the_bits_data()
+    {
+        QTest::addColumn<quint64>("significand");
+        QTest::addColumn<uint>("signExponent");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("contact tolerance, nearest to 0.3") << quint64(0x999999999999999aULL) << 16382u - 1
+            << "0.3000000000000000000108420217248550443400745280086994171142578125";
+        QTest::newRow("nearest to 1e-7") << quint64(0xd6bf94d5e57a42bcULL) << 16383u - 24
+            << "0.0000000999999999999999999984551574879959655144101571266901373746804893016815185546875";
+        QTest::newRow("2^70, whole") << quint64(0x8000000000000000ULL) << 16383u + 70 << "1180591620717411303424";
+        QTest::newRow("2^-70") << quint64(0x8000000000000000ULL) << 16383u - 70
+            << "0.0000000000000000000008470329472543003390683225006796419620513916015625";
+        QTest::newRow("largest below 2") << quint64(0xffffffffffffffffULL) << 16383u
+            << "1.999999999999999999891579782751449556599254719913005828857421875";
+        QTest::newRow("threshold 1000, no point") << quint64(0xfa00000000000000ULL) << 16383u + 9 << "1000";
+        QTest::newRow("negative") << quint64(0xa000000000000000ULL) << 0x8000u + 16384u << "-2.5";
+        QTest::newRow("negative zero") << quint64(0) << 0x8000u << "-0";
+        QTest::newRow("zero") << quint64(0) << 0u << "0";
+    }
+    void exact_decimal_of_the_bits()
+    {
+        QFETCH(quint64, significand);
+        QFETCH(uint, signExponent);
+        QFETCH(QString, expected);
+        QCOMPARE(QString::fromStdString(ExactDecimal(torvel::FromBits(significand, signExponent))), expected);
     }
 
     void width_and_decimals_have_limits()

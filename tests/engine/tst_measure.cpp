@@ -1,4 +1,5 @@
 // The stability measure and the result list.
+#include "HardwareExtended.h"
 #include "TorvelAngleCalc.h"
 #include "number/ExtendedBits.h"
 
@@ -94,7 +95,7 @@ private slots:
         QFETCH(double, expected);
         const TTorvelCalc calc = Weighted(angle, links, time, cycles);
         const long double j = 138, t = 74445, r = 4, a = collAngle;
-        const long double measure = calc.StabilityMeasure(j, a, t, r);
+        const long double measure = ToHardware(calc.StabilityMeasure(j, a, t, r));
         if (!std::isnan(expected)) {
             QCOMPARE(measure, static_cast<long double>(expected));
             return;
@@ -155,11 +156,11 @@ private slots:
         int expectedFlags = 0;
         const long double expected = LiteralMeasure(weights.angle, weights.links, weights.time,
                                                     weights.cycles, links, angle, time, cycles, expectedFlags);
-        std::feclearexcept(FE_ALL_EXCEPT);
-        long double got = Weighted(weights.angle, weights.links, weights.time, weights.cycles)
-                              .StabilityMeasure(links, angle, time, cycles);
+        torvel::ClearFaults();
+        Extended got = Weighted(weights.angle, weights.links, weights.time, weights.cycles)
+                           .StabilityMeasure(links, angle, time, cycles);
         asm volatile("" : "+m"(got));
-        const int gotFlags = std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+        const int gotFlags = EngineFaults();
         QVERIFY2(SameBits(got, expected), qPrintable(QString("%1 instead of %2")
                                                          .arg(double(got)).arg(double(expected))));
         QCOMPARE(gotFlags, expectedFlags);
@@ -202,10 +203,10 @@ private slots:
         list.InsertBest(0, 11, 12, 13, 14, 15, 16);
         list.InsertBest(2, 21, 22, 23, 24, 25, 26);  // index == count: goes last
         QCOMPARE(list.Count(), 3);
-        const long double expected[3][6] = {{11, 12, 13, 14, 15, 16}, {1, 2, 3, 4, 5, 6}, {21, 22, 23, 24, 25, 26}};
+        const Extended expected[3][6] = {{11, 12, 13, 14, 15, 16}, {1, 2, 3, 4, 5, 6}, {21, 22, 23, 24, 25, 26}};
         for (int i = 0; i < 3; ++i) {
             const TBestItem& item = list.Items(i);
-            const long double got[6] = {item.Normal, item.Twisted, item.Loops, item.Circle, item.CollAngle, item.Stability};
+            const Extended got[6] = {item.Normal, item.Twisted, item.Loops, item.Circle, item.CollAngle, item.Stability};
             for (int f = 0; f < 6; ++f)
                 QCOMPARE(got[f], expected[i][f]);
         }

@@ -2,6 +2,7 @@
 // constants' exact values, and the fault flags' one interface. Expected bit
 // patterns were worked out apart from the program, with exact rational
 // arithmetic (the value rounded to a 64-bit significand, ties to even).
+#include "HardwareExtended.h"
 #include "DropBound.h"
 #include "StabilityMeasure.h"
 #include "TorvelAngleCalc.h"
@@ -10,11 +11,13 @@
 
 #include <QTest>
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 using torvel::TBits;
 
@@ -57,6 +60,10 @@ private slots:
     void faults_data();
     void faults();
     void flagsKept();
+    void functionsAsTheHardware_data();
+    void functionsAsTheHardware();
+    void log2WithinItsMargin_data();
+    void log2WithinItsMargin();
 };
 
 // Values, the named constants among them, and their bits: sign and exponent
@@ -141,9 +148,9 @@ void TestNumber::onGrid()
 {
     QFETCH(quint64, m);
     QFETCH(int, e);
-    const Extended expected = std::ldexp(static_cast<Extended>(m), e - 63);
+    const Extended expected = std::ldexp(ToHardware(static_cast<Extended>(m)), e - 63);
     QVERIFY(torvel::SameBits(torvel::OnGrid(m, e), expected));
-    QVERIFY(torvel::SameBits(torvel::PowerOfTwo(-e), std::ldexp(Extended(1), e)));
+    QVERIFY(torvel::SameBits(torvel::PowerOfTwo(-e), std::ldexp(ToHardware(Extended(1)), e)));
 }
 
 // The drop bound travels between threads as its two halves: every value comes
@@ -256,6 +263,96 @@ void TestNumber::flagsKept()
     }
     QCOMPARE(torvel::RaisedFaults(), torvel::FaultInvalid);
     torvel::ClearFaults();
+}
+
+// The functions the engine calls on an Extended instead of <cmath> give the
+// x87's results and faults: the hardware's own functions on long double are
+// the reference (with the hardware type both sides are the same call; with
+// the software type forced, this holds its overload set to the x87).
+void TestNumber::functionsAsTheHardware_data()
+{
+    QTest::addColumn<Extended>("x");
+    QTest::newRow("2.5") << 2.5L;
+    QTest::newRow("-2.5") << -2.5L;
+    QTest::newRow("-0.5") << -0.5L;
+    QTest::newRow("-0") << -0.0L;
+    QTest::newRow("0.75") << 0.75L;
+    QTest::newRow("-3.000000001") << -3.000000001L;
+    QTest::newRow("2^63 - 1/2, rounds out of int64") << 0x1.fffffffffffffffep62L;
+    QTest::newRow("-2^63, the least int64") << -0x1p63L;
+    QTest::newRow("2^63, beyond int64") << 0x1p63L;
+    QTest::newRow("2^62 + 1/2, a tie") << 0x1.0000000000000002p62L;
+    QTest::newRow("least subnormal") << 0x1p-16445L;
+    QTest::newRow("-least normal") << -LDBL_MIN;
+    QTest::newRow("largest") << LDBL_MAX;
+    QTest::newRow("infinity") << Extended(std::numeric_limits<Extended>::infinity());
+    QTest::newRow("quiet NaN") << Extended(std::numeric_limits<Extended>::quiet_NaN());
+}
+
+void TestNumber::functionsAsTheHardware()
+{
+    QFETCH(Extended, x);
+    const long double h = ToHardware(x);
+    // Each call reads its operand afresh, so the compiler can neither share
+    // one call's result with the other nor move it past the flags' clearing.
+    auto opaque = [](auto v) {
+        asm volatile("" : "+m"(v));
+        return v;
+    };
+    constexpr int faults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+    // Runs the engine's form and the hardware's, comparing results and faults.
+    auto same = [&](const char* what, auto engine, auto hardware) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        torvel::ClearFaults();
+        auto got = engine();
+        torvel::KeepOrder(got);
+        const int gotFaults = EngineFaults();
+        std::feclearexcept(FE_ALL_EXCEPT);
+        auto want = hardware();
+        torvel::KeepOrder(want);
+        const int wantFaults = std::fetestexcept(faults);
+        if constexpr (std::is_same_v<decltype(got), Extended>)
+            QVERIFY2(torvel::SameBits(got, FromHardware(want)), what);
+        else if constexpr (std::is_same_v<decltype(got), double>)
+            QVERIFY2(std::bit_cast<std::uint64_t>(got) == std::bit_cast<std::uint64_t>(want), what);
+        else
+            QVERIFY2(got == want, what);
+        QVERIFY2(gotFaults == wantFaults, what);
+    };
+    same("Fabs", [&] { return torvel::Fabs(opaque(x)); }, [&] { return std::fabs(opaque(h)); });
+    same("Floor", [&] { return torvel::Floor(opaque(x)); }, [&] { return std::floor(opaque(h)); });
+    same("Ceil", [&] { return torvel::Ceil(opaque(x)); }, [&] { return std::ceil(opaque(h)); });
+    same("LlRint", [&] { return torvel::LlRint(opaque(x)); }, [&] { return std::int64_t(std::llrint(opaque(h))); });
+    same("ToInt64", [&] { return torvel::ToInt64(opaque(x)); }, [&] { return static_cast<std::int64_t>(opaque(h)); });
+    same("Round", [&] { return torvel::Round(opaque(x)); }, [&] { return static_cast<long double>(std::llrint(opaque(h))); });
+    same("IsLess", [&] { return torvel::IsLess(opaque(x), 1); }, [&] { return std::isless(opaque(h), 1.0L); });
+    same("IsGreaterEqual", [&] { return torvel::IsGreaterEqual(opaque(x), 1); }, [&] { return std::isgreaterequal(opaque(h), 1.0L); });
+    same("IsUnordered", [&] { return torvel::IsUnordered(opaque(x), 1); }, [&] { return std::isunordered(opaque(h), 1.0L); });
+    same("SignBitOf", [&] { return torvel::SignBitOf(opaque(x)); }, [&] { return bool(std::signbit(opaque(h))); });
+    same("IsFinite", [&] { return torvel::IsFinite(opaque(x)); }, [&] { return bool(std::isfinite(opaque(h))); });
+    same("ToDouble", [&] { return static_cast<double>(opaque(x)); }, [&] { return static_cast<double>(opaque(h)); });
+    if (torvel::IsFinite(x) && x != 0)
+        same("ILogB", [&] { return torvel::ILogB(opaque(x)); }, [&] { return std::ilogb(opaque(h)); });
+}
+
+// The overflow bound's logarithm needs only to stay far within its margin
+// (a relative 1e-9): held to the x87's log2l.
+void TestNumber::log2WithinItsMargin_data()
+{
+    QTest::addColumn<Extended>("x");
+    QTest::newRow("1 + 2^-60") << 0x1.0000000000000010p0L;
+    QTest::newRow("1 + 2^-40") << 0x1.0000000001p0L;
+    QTest::newRow("3") << 3.0L;
+    QTest::newRow("2^-16000") << 0x1p-16000L;
+    QTest::newRow("least subnormal") << 0x1p-16445L;
+    QTest::newRow("largest") << LDBL_MAX;
+}
+
+void TestNumber::log2WithinItsMargin()
+{
+    QFETCH(Extended, x);
+    const long double got = ToHardware(torvel::Log2(x)), want = std::log2(ToHardware(x));
+    QVERIFY(std::fabs(got - want) <= std::fabs(want) * 1e-14L);
 }
 
 QTEST_APPLESS_MAIN(TestNumber)

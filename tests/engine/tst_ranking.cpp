@@ -5,6 +5,7 @@
 // either side, ties in |measure|, zero, negative and infinite values, the
 // bounds exactly) on lists handed over empty, in order, out of order, full
 // and beyond their capacity.
+#include "HardwareExtended.h"
 #include "Ranking.h"
 
 #include <QTest>
@@ -45,7 +46,7 @@ struct TBounds {
 // the compiler picks: the ranking's own comparisons do.
 bool Lt(Extended a, Extended b)
 {
-    if (std::isunordered(a, b)) {
+    if (std::isunordered(ToHardware(a), ToHardware(b))) {
         std::feraiseexcept(FE_INVALID);
         return false;
     }
@@ -63,14 +64,14 @@ void LiteralAdd(TBestList& list, const TContact& c, int capacity, const TBounds&
     const int n = list.Count();
     const Extended A = c.Angle, S = c.Stability;
     for (int i = 0; i < n; ++i)
-        if (Lt(std::fabs(A - list.Items(i).CollAngle), std::fabs(A * 1e-7L))) {
+        if (Lt(std::fabs(ToHardware(A - list.Items(i).CollAngle)), std::fabs(ToHardware(A * 1e-7L)))) {
             ++events.duplicates;
             return;
         }
     bool acceptable = Lt(S, bounds.limit) && (0 <= A) && Lt(A, bounds.threshold);
     int p = -1;
     for (int i = 0; i < n; ++i)
-        if (Lt(std::fabs(S), std::fabs(list.Items(i).Stability))) {
+        if (Lt(std::fabs(ToHardware(S)), std::fabs(ToHardware(list.Items(i).Stability)))) {
             p = i;
             break;
         }
@@ -84,9 +85,9 @@ void LiteralAdd(TBestList& list, const TContact& c, int capacity, const TBounds&
         ++events.displaced;
     }
     if (p < 0)
-        list.AddBest(c.Normal, c.Twisted, c.Loops, c.Circle, std::fabs(A), S);
+        list.AddBest(c.Normal, c.Twisted, c.Loops, c.Circle, std::fabs(ToHardware(A)), S);
     else
-        list.InsertBest(p, c.Normal, c.Twisted, c.Loops, c.Circle, std::fabs(A), S);
+        list.InsertBest(p, c.Normal, c.Twisted, c.Loops, c.Circle, std::fabs(ToHardware(A)), S);
 }
 
 // The largest |measure| of a full list; +inf otherwise.
@@ -96,7 +97,7 @@ Extended LiteralBound(const TBestList& list, int capacity)
         return HUGE_VALL;
     Extended largest = 0;
     for (int i = 0; i < list.Count(); ++i)
-        largest = std::max(largest, std::fabs(list.Items(i).Stability));
+        largest = std::max(largest, Extended(std::fabs(ToHardware(list.Items(i).Stability))));
     return largest;
 }
 
@@ -116,9 +117,9 @@ public:
     Extended CloseTo(Extended earlier)
     {
         static constexpr Extended factors[] = {-1.5L, -1, -0.5L, 0, 0.5L, 1, 1.5L};
-        Extended a = earlier + std::fabs(earlier * 1e-7L) * factors[Below(7)];
+        Extended a = earlier + std::fabs(ToHardware(earlier * 1e-7L)) * factors[Below(7)];
         for (int ulps = Below(5) - 2; ulps != 0; ulps += ulps > 0 ? -1 : 1)
-            a = std::nextafter(a, ulps > 0 ? HUGE_VALL : -HUGE_VALL);
+            a = std::nextafter(ToHardware(a), ulps > 0 ? HUGE_VALL : -HUGE_VALL);
         return a;
     }
 
@@ -126,14 +127,14 @@ public:
     {
         const Extended t = FBounds.threshold;
         const Extended values[] = {0.0L, -0.0L, -3.5L, LDBL_TRUE_MIN, 0x1p-16000L, HUGE_VALL, -HUGE_VALL,
-                                   t, std::nextafter(t, 0.0L), LDBL_MAX, -LDBL_MAX, 1e4000L, 7.25L};
+                                   t, std::nextafter(ToHardware(t), 0.0L), LDBL_MAX, -LDBL_MAX, 1e4000L, 7.25L};
         return values[Below(int(std::size(values)))];
     }
 
     Extended ExtremeMeasure()
     {
         const Extended l = FBounds.limit;
-        const Extended values[] = {0.0L, -0.0L, l, std::nextafter(l, 0.0L), -HUGE_VALL, HUGE_VALL,
+        const Extended values[] = {0.0L, -0.0L, l, std::nextafter(ToHardware(l), 0.0L), -HUGE_VALL, HUGE_VALL,
                                    LDBL_TRUE_MIN, -1000, 1000, 1e-4000L, -LDBL_MAX};
         return values[Below(int(std::size(values)))];
     }
@@ -186,7 +187,7 @@ std::vector<TBestItem> Fill(TFill kind, int capacity, unsigned seed, const TBoun
     }
     if (kind != TFill::OutOfOrder && kind != TFill::Extremes)
         std::stable_sort(items.begin(), items.end(), [](const TBestItem& a, const TBestItem& b) {
-            return std::fabs(a.Stability) < std::fabs(b.Stability);
+            return std::fabs(ToHardware(a.Stability)) < std::fabs(ToHardware(b.Stability));
         });
     return items;
 }
@@ -206,6 +207,14 @@ bool SameItems(const TBestList& got, const TBestList& expected)
 }
 
 constexpr int Faults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+
+// The hardware's flags and the engine's (the same ones unless the engine
+// computes with the software type).
+void ClearAllFaults()
+{
+    std::feclearexcept(FE_ALL_EXCEPT);
+    torvel::ClearFaults();
+}
 
 }  // namespace
 
@@ -298,14 +307,14 @@ void TestRanking::ranks_as_the_rules_read_item_by_item()
     const int every = std::max(1, capacity / 50);
     for (int i = 0; i < count; ++i) {
         const TContact contact = NextContact(stream, i, generator, expected);
-        std::feclearexcept(FE_ALL_EXCEPT);
+        ClearAllFaults();
         const bool mayStore = ranking.MayStore(contact.Stability);
         ranking.Add(contact);
-        const int raised = std::fetestexcept(Faults);
-        std::feclearexcept(FE_ALL_EXCEPT);
+        const int raised = EngineFaults();
+        ClearAllFaults();
         const long long storedBefore = events.stored;
         LiteralAdd(expected, contact, capacity, bounds, events);
-        QCOMPARE(raised, std::fetestexcept(Faults));
+        QCOMPARE(raised, std::fetestexcept(Faults) | EngineFaults());
         // A contact the chain scans would keep back is one the rules drop.
         if (!mayStore)
             QCOMPARE(events.stored, storedBefore);

@@ -330,7 +330,7 @@ private slots:
         TBestList alone;
         ReferenceCalculate(settings, alone);
         QCOMPARE(alone.Count(), 1);
-        const long double storedMeasure = alone.Items(0).Stability + measureOffset;
+        const Extended storedMeasure = alone.Items(0).Stability + measureOffset;
         QVERIFY(measureOffset == 0 || storedMeasure > alone.Items(0).Stability);
         for (int threads : {1, 2}) {
             TTorvelCalc calc;

@@ -3,6 +3,7 @@
 // blocks against extended arithmetic, ties included; and random and
 // constructed constants and states, including exact ties of the rounding to
 // whole numbers, which the program's own settings never produce.
+#include "HardwareExtended.h"
 #include "ChainStepping.h"
 #include "RevolutionStepper.h"
 
@@ -37,7 +38,7 @@ public:
             FT = FT + 1;
             ++FSteps;
             const Extended x = (FM + 0.5L) - FC.TwoO;
-            const Extended rounded = static_cast<Extended>(std::llrint(x));
+            const Extended rounded = static_cast<Extended>(std::llrint(ToHardware(x)));
             if (rounded - x == 0.5L || x - rounded == 0.5L) {
                 if (FTies++ == 0)
                     FFirstTie = FT;
@@ -47,7 +48,7 @@ public:
                 FT = FT + FC.K;
                 FM = FC.KO + FM;
             }
-            if (FTolerance > std::fabs(d) * FC.AB) {
+            if (FTolerance > std::fabs(ToHardware(d)) * FC.AB) {
                 m = FM;
                 t = FT;
                 return true;
@@ -77,7 +78,7 @@ using torvel::SameBits;
 std::string Show(Extended x)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%La", x);
+    std::snprintf(text, sizeof text, "%La", ToHardware(x));
     return text;
 }
 
@@ -138,7 +139,7 @@ TComparison Compare(const TChainConstants& c, Extended tolerance, TStepState sta
                 result.fault = "a contact the plain loop does not have" + where();
                 return result;
             }
-            if (et != t[i] || !SameBits(em, m[i]) || rab[i] != static_cast<double>(std::llrint(em * c.AB))) {
+            if (et != t[i] || !SameBits(em, m[i]) || rab[i] != static_cast<double>(std::llrint(ToHardware(em * c.AB)))) {
                 result.fault = "contact differs: t " + std::to_string(t[i]) + " m " + Show(m[i]) +
                                " round(m ab) " + std::to_string(rab[i]) +
                                ", plain t " + std::to_string(et) + " m " + Show(em) + where();
@@ -185,13 +186,13 @@ TChainConstants ConstantsOf(Extended o, Extended ab, std::int64_t k, std::int64_
 
 std::int64_t SkipOf(Extended o)
 {
-    return std::max<std::int64_t>(0, std::llrint(1 / o) - 4);
+    return std::max<std::int64_t>(0, std::llrint(ToHardware(1 / o)) - 4);
 }
 
 // m = (N x 2^F + position) x 2^-F
 Extended OnGrid(const TBinadeModel& b, std::uint64_t n, std::int64_t position)
 {
-    return std::ldexp(static_cast<Extended>(n * std::uint64_t(b.Unit) + std::uint64_t(position)), -b.F);
+    return std::ldexp(ToHardware(static_cast<Extended>(n * std::uint64_t(b.Unit) + std::uint64_t(position))), -b.F);
 }
 
 // A cut that never changes: it holds for every later contact as well.
@@ -217,7 +218,7 @@ std::vector<TPlainContact> PlainContacts(const TChainConstants& c)
     Extended m;
     std::int64_t t;
     while (plain.Next(m, t))
-        contacts.push_back({t, m, static_cast<double>(std::llrint(m * c.AB))});
+        contacts.push_back({t, m, static_cast<double>(std::llrint(ToHardware(m * c.AB)))});
     return contacts;
 }
 
@@ -237,7 +238,7 @@ bool ClearlyPasses(const TCandidateCut& cut, const TPlainContact& c, Extended x)
     const Extended t = static_cast<Extended>(c.T);
     const Extended u = c.Rab - x * t;
     const Extended lower = static_cast<Extended>(cut.Lower) * t;
-    return u - lower > std::fabs(lower) * 1e-9L && Reach(c, x) < cut.Upper * (1 - 1e-9L);
+    return u - lower > std::fabs(ToHardware(lower)) * 1e-9L && Reach(c, x) < cut.Upper * (1 - 1e-9L);
 }
 
 }  // namespace
@@ -289,15 +290,15 @@ private slots:
         // x x 2^(63-e) halfway, just below and just above halfway, whole,
         // and ordinary values.
         const int f = 63 - 20;
-        QTest::newRow("tie, even below") << 20 << std::ldexp(Extended(2 * 12345 + 1), -f - 1);
-        QTest::newRow("tie, odd below") << 20 << std::ldexp(Extended(2 * 12346 + 1), -f - 1);
+        QTest::newRow("tie, even below") << 20 << std::ldexp(ToHardware(Extended(2 * 12345 + 1)), -f - 1);
+        QTest::newRow("tie, odd below") << 20 << std::ldexp(ToHardware(Extended(2 * 12346 + 1)), -f - 1);
         QTest::newRow("just below halfway")
-            << 20 << std::ldexp(Extended((std::uint64_t(2 * 777 + 1) << 20) - 1), -f - 21);
+            << 20 << std::ldexp(ToHardware(Extended((std::uint64_t(2 * 777 + 1) << 20) - 1)), -f - 21);
         QTest::newRow("just above halfway")
-            << 20 << std::ldexp(Extended((std::uint64_t(2 * 777 + 1) << 20) + 1), -f - 21);
-        QTest::newRow("on the grid") << 20 << std::ldexp(Extended(987654321), -f);
-        QTest::newRow("tie at half a unit") << 20 << std::ldexp(Extended(1), -f - 1);
-        QTest::newRow("below half a unit") << 20 << std::ldexp(Extended(3), -f - 4);
+            << 20 << std::ldexp(ToHardware(Extended((std::uint64_t(2 * 777 + 1) << 20) + 1)), -f - 21);
+        QTest::newRow("on the grid") << 20 << std::ldexp(ToHardware(Extended(987654321)), -f);
+        QTest::newRow("tie at half a unit") << 20 << std::ldexp(ToHardware(Extended(1)), -f - 1);
+        QTest::newRow("below half a unit") << 20 << std::ldexp(ToHardware(Extended(3)), -f - 4);
         QTest::newRow("o of length 2000") << 20 << ChainConstants(TPass::Longer, 2000, 1).O;
         QTest::newRow("k x o of length 5") << 3 << ChainConstants(TPass::Shorter, 5, 1).KO;
         QTest::newRow("2o of length 4, low binade") << 2 << ChainConstants(TPass::Longer, 4, 1).TwoO;
@@ -322,9 +323,9 @@ private slots:
         for (int i = 0; i < 2000; ++i) {
             // M in the lower half of the binade, so that the sum stays in it.
             const std::uint64_t big = (std::uint64_t(1) << 63) | (random() >> 2) | (i & 1);
-            const Extended m = std::ldexp(static_cast<Extended>(big), -f);
+            const Extended m = std::ldexp(ToHardware(static_cast<Extended>(big)), -f);
             const Extended sum = m + x;
-            const std::uint64_t got = static_cast<std::uint64_t>(std::ldexp(sum, f));
+            const std::uint64_t got = static_cast<std::uint64_t>(std::ldexp(ToHardware(sum), f));
             std::uint64_t expected = big + q;
             if (tie) {
                 expected = big + floor + ((big + floor) & 1);
@@ -333,13 +334,13 @@ private slots:
             QCOMPARE(got, expected);
             // The skip test's form: D x 2^-F > x exactly when D > floor.
             const std::int64_t d = std::int64_t(random() >> 3);
-            QCOMPARE(std::ldexp(static_cast<Extended>(d), -f) > x, d > std::int64_t(floor));
-            QCOMPARE(std::ldexp(static_cast<Extended>(floor), -f) > x, false);
+            QCOMPARE(std::ldexp(ToHardware(static_cast<Extended>(d)), -f) > x, d > std::int64_t(floor));
+            QCOMPARE(std::ldexp(ToHardware(static_cast<Extended>(floor)), -f) > x, false);
         }
         if (tie)
             QVERIFY(evenSeen && oddSeen);
         else
-            QCOMPARE(q, floor + (std::ldexp(x, f) - Extended(floor) > 0.5L ? 1u : 0u));
+            QCOMPARE(q, floor + (std::ldexp(ToHardware(x), f) - Extended(floor) > 0.5L ? 1u : 0u));
     }
 
     void random_constants_and_states_match_the_plain_loop_data()
@@ -370,7 +371,7 @@ private slots:
         for (int i = 0; i < 150; ++i) {
             const Extended o = static_cast<Extended>(std::exp(std::log(1e-7) * unit(random))) * 0.25L;
             const Extended tangent = static_cast<Extended>(0.4 + 4 * unit(random));
-            const Extended ab = wholeAB ? std::nearbyint(tangent / o)
+            const Extended ab = wholeAB ? std::nearbyint(ToHardware(tangent / o))
                                         : static_cast<Extended>(static_cast<double>(tangent / o));
             std::int64_t k = SkipOf(o);
             if (skewK)
@@ -378,11 +379,11 @@ private slots:
             const Extended tolerance = i % 5 == 0 ? Extended(unit(random)) : 0.3L;
             // Mostly a state the chains reach (a few steps before a whole
             // revolution), sometimes any state at all.
-            Extended m = std::floor(std::ldexp(static_cast<Extended>(1 + unit(random)), int(random() % 29)));
+            Extended m = std::floor(std::ldexp(ToHardware(static_cast<Extended>(1 + unit(random))), int(random() % 29)));
             const Extended part = static_cast<Extended>(unit(random));
             m = i % 7 == 0 ? m + part : m - 3 * o * part;
             const std::int64_t t = std::int64_t(random() % 100000);
-            const TChainConstants c = ConstantsOf(o, ab, k, t + std::llrint(2000 / o));
+            const TChainConstants c = ConstantsOf(o, ab, k, t + std::llrint(ToHardware(2000 / o)));
             const TComparison r = Compare(c, tolerance, TStepState{m, t}, false, batch);
             QVERIFY2(r.fault.empty(), r.fault.c_str());
             const TComparison wide = Compare(c, tolerance, TStepState{m, t}, true, batch);
@@ -415,9 +416,9 @@ private slots:
         QFETCH(Extended, tangent);
         QFETCH(int, e);
         // Odd, so that R x ab is no multiple of a coarse double's spacing.
-        const Extended ab = 2 * std::floor(tangent / o / 2) + 1;
-        const Extended m = std::ldexp(Extended(1), e) + 5 - 2 * o;
-        const TChainConstants c = ConstantsOf(o, ab, SkipOf(o), 1000 + std::llrint(3000 / o));
+        const Extended ab = 2 * std::floor(ToHardware(tangent / o / 2)) + 1;
+        const Extended m = std::ldexp(ToHardware(Extended(1)), e) + 5 - 2 * o;
+        const TChainConstants c = ConstantsOf(o, ab, SkipOf(o), 1000 + std::llrint(ToHardware(3000 / o)));
         for (bool lanes : {false, true}) {
             const TComparison r = Compare(c, 0.3L, TStepState{m, 1000}, lanes);
             QVERIFY2(r.fault.empty(), r.fault.c_str());
@@ -511,22 +512,22 @@ private slots:
         const Extended near = ChainConstants(TPass::Longer, 40, 1).O;
         // Cut o's significand so that its last set bit is the half of the
         // grid of binade e, for o itself or for k x o.
-        Extended o = std::ldexp(std::nearbyint(std::ldexp(near, f)) + 0.5L, -f);
+        Extended o = std::ldexp(std::nearbyint(std::ldexp(ToHardware(near), f)) + 0.5L, -f);
         if (which == 1) {
             // With k = 1024, k x o is o scaled: o near 1 / 1028 with its last
             // bit ten places below the half of the grid.
-            o = std::ldexp(std::nearbyint(std::ldexp(1 / 1028.0L, f + 10)) + 0.5L, -f - 10);
+            o = std::ldexp(ToHardware(std::nearbyint(std::ldexp(1 / 1028.0L, f + 10)) + 0.5L), -f - 10);
         }
         const std::int64_t k = SkipOf(o);
         QCOMPARE(k == 1024, which == 1);
-        const TChainConstants c = ConstantsOf(o, std::nearbyint(0.95L / o), k, 0);
+        const TChainConstants c = ConstantsOf(o, std::nearbyint(ToHardware(0.95L / o)), k, 0);
         bool tie = false, ok = true;
         RoundToGrid(which == 0 ? c.O : c.KO, f, tie, ok);
         QVERIFY(tie);
         QVERIFY(!BinadeModel(c, 0.3L, e).Valid);
         TChainConstants run = c;
-        const Extended start = std::ldexp(Extended(1), e) * 0.75L;  // from the binade below
-        run.Limit = std::llrint(std::ldexp(Extended(1), e) * 1.5L / o);
+        const Extended start = std::ldexp(ToHardware(Extended(1)), e) * 0.75L;  // from the binade below
+        run.Limit = std::llrint(ToHardware(std::ldexp(ToHardware(Extended(1)), e) * 1.5L / o));
         for (bool lanes : {false, true}) {
             const TComparison r = Compare(run, 0.3L, TStepState{start, 0}, lanes);
             QVERIFY2(r.fault.empty(), r.fault.c_str());
@@ -634,7 +635,7 @@ private slots:
         Extended m[8];
         std::int64_t t[8];
         double rab[8];
-        TStepState state{std::ldexp(Extended(1), 5), 12345};
+        TStepState state{std::ldexp(ToHardware(Extended(1)), 5), 12345};
         const TNoted noted = stepper.Step(state, TContactBatch{nullptr, 0, m, t, rab, 8}, &none);
         QCOMPARE(noted.Candidates, 0);
         QCOMPARE(state.T, std::int64_t(12345));
