@@ -3,9 +3,9 @@
 # for 64-bit ARM (Debian's arm64, where the engine computes with its software
 # Extended) with Debian's cross compilers, runs torvel-scan under qemu-i386 and
 # qemu-aarch64 on a fixed list of settings (scripts/scan-settings.sh), and
-# compares every table byte for byte with the expected one. On arm64 it also
-# runs the software type's table of x87 outcomes (soft_extended_cases) and
-# holds the tables to the stored expected ones (tests/engine/expected).
+# compares every table byte for byte with the expected one. On both it also
+# holds the tables to the stored expected ones (tests/engine/expected), and on
+# arm64 it runs the software type's table of x87 outcomes (soft_extended_cases).
 #
 #   scripts/cross-check.sh [options]
 #     --expected DIR   compare with the files DIR/<name>.txt (one per setting below)
@@ -110,6 +110,25 @@ check_tables() {
   done
 }
 
+# Holds the program given after the architecture's name to the stored expected
+# tables (tests/engine/expected), which the literal scan made with MPFR's
+# functions: an independent route, the same on every machine.
+check_stored() {
+  local arch=$1; shift
+  local name options args n
+  while IFS=$'\t' read -r name options; do
+    read -r -a args <<< "$options"
+    for n in $threads; do
+      if "$@" --threads "$n" "${args[@]}" | cmp -s - "tests/engine/expected/$name.table"; then
+        echo "same    $arch --threads $n  expected/$name"
+      else
+        echo "DIFFERS $arch --threads $n  expected/$name"
+        failed=1
+      fi
+    done
+  done < tests/engine/expected/settings.txt
+}
+
 if [[ $i386_check == 1 ]]; then
   i386=$build/i686
   cmake -S . -B "$i386" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -117,8 +136,10 @@ if [[ $i386_check == 1 ]]; then
     -DTORVEL_WITH_GUI=OFF -DBUILD_TESTING=OFF -DTORVEL_WITH_BENCHMARKS=OFF > /dev/null
   cmake --build "$i386" --target torvel-scan -- -j"$(nproc)"
   sysroot=/usr/i686-linux-gnu
-  check_tables i386 qemu-i386 -L "$sysroot" "$sysroot/lib/ld-linux.so.2" --library-path "$sysroot/lib" \
-    "$i386/cli/torvel-scan"
+  i386_scan=(qemu-i386 -L "$sysroot" "$sysroot/lib/ld-linux.so.2" --library-path "$sysroot/lib"
+    "$i386/cli/torvel-scan")
+  check_tables i386 "${i386_scan[@]}"
+  check_stored i386 "${i386_scan[@]}"
 fi
 
 if [[ $arm64 == 1 ]]; then
@@ -132,18 +153,7 @@ if [[ $arm64 == 1 ]]; then
   cmake --build "$arm64_dir" --target torvel-scan -- -j"$(nproc)"
   arm64_scan=(qemu-aarch64 -L "$sysroot" "$arm64_dir/cli/torvel-scan")
   check_tables arm64 "${arm64_scan[@]}"
-  # The stored expected tables, made by an independent route.
-  while IFS=$'\t' read -r name options; do
-    read -r -a args <<< "$options"
-    for n in $threads; do
-      if "${arm64_scan[@]}" --threads "$n" "${args[@]}" | cmp -s - "tests/engine/expected/$name.table"; then
-        echo "same    arm64 --threads $n  expected/$name"
-      else
-        echo "DIFFERS arm64 --threads $n  expected/$name"
-        failed=1
-      fi
-    done
-  done < tests/engine/expected/settings.txt
+  check_stored arm64 "${arm64_scan[@]}"
   # The software type against the x87's outcomes (a plain program: no Qt).
   cases=$arm64_dir/soft_extended_cases
   aarch64-linux-gnu-g++ -std=c++20 -O2 -Wall -Wextra -Werror -Iengine/soft -Itests/engine \
