@@ -61,7 +61,15 @@ inline std::int64_t LlRint(Extended x) { return std::llrint(x); }
 inline Extended Floor(Extended x) { return std::floor(x); }
 inline Extended Ceil(Extended x) { return std::ceil(x); }
 // The conversion to a signed 64-bit integer toward zero (invalid out of range).
-inline std::int64_t ToInt64(Extended x) { return static_cast<std::int64_t>(x); }
+// A cast out of range is undefined in C++ (whatever the x87 makes of it), so
+// only values that truncate into range are cast; the rest go through the
+// rounding conversion, whose result and fault are the truncating one's there.
+inline std::int64_t ToInt64(Extended x)
+{
+    if (x > -0x1p63L - 1 && x < 0x1p63L) [[likely]]
+        return static_cast<std::int64_t>(x);
+    return std::llrint(x);
+}
 // The binary exponent of a finite nonzero x.
 inline int ILogB(Extended x) { return std::ilogb(x); }
 // The base-2 logarithm of a positive finite x, for bounds only: within a

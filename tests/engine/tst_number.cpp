@@ -34,6 +34,15 @@ QString Hex(const TBits& b)
 }
 
 // An operation kept from the compiler's constant folding.
+// The x87's own truncating store: a cast of a value out of range would be
+// undefined in C++, not the hardware's answer.
+std::int64_t TruncateOnHardware(long double x)
+{
+    std::int64_t r = 0;
+    asm volatile("fisttpll %0" : "=m"(r) : "t"(x) : "st");
+    return r;
+}
+
 Extended Opaque(Extended x)
 {
     asm volatile("" : "+m"(x));
@@ -323,7 +332,7 @@ void TestNumber::functionsAsTheHardware()
     same("Floor", [&] { return torvel::Floor(opaque(x)); }, [&] { return std::floor(opaque(h)); });
     same("Ceil", [&] { return torvel::Ceil(opaque(x)); }, [&] { return std::ceil(opaque(h)); });
     same("LlRint", [&] { return torvel::LlRint(opaque(x)); }, [&] { return std::int64_t(std::llrint(opaque(h))); });
-    same("ToInt64", [&] { return torvel::ToInt64(opaque(x)); }, [&] { return static_cast<std::int64_t>(opaque(h)); });
+    same("ToInt64", [&] { return torvel::ToInt64(opaque(x)); }, [&] { return TruncateOnHardware(opaque(h)); });
     same("Round", [&] { return torvel::Round(opaque(x)); }, [&] { return static_cast<long double>(std::llrint(opaque(h))); });
     same("IsLess", [&] { return torvel::IsLess(opaque(x), 1); }, [&] { return std::isless(opaque(h), 1.0L); });
     same("IsGreaterEqual", [&] { return torvel::IsGreaterEqual(opaque(x), 1); }, [&] { return std::isgreaterequal(opaque(h), 1.0L); });
