@@ -110,25 +110,6 @@ check_tables() {
   done
 }
 
-# Holds the program given after the architecture's name to the stored expected
-# tables (tests/engine/expected), which the literal scan made with MPFR's
-# functions: an independent route, the same on every machine.
-check_stored() {
-  local arch=$1; shift
-  local name options args n
-  while IFS=$'\t' read -r name options; do
-    read -r -a args <<< "$options"
-    for n in $threads; do
-      if "$@" --threads "$n" "${args[@]}" | cmp -s - "tests/engine/expected/$name.table"; then
-        echo "same    $arch --threads $n  expected/$name"
-      else
-        echo "DIFFERS $arch --threads $n  expected/$name"
-        failed=1
-      fi
-    done
-  done < tests/engine/expected/settings.txt
-}
-
 if [[ $i386_check == 1 ]]; then
   i386=$build/i686
   cmake -S . -B "$i386" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -139,7 +120,7 @@ if [[ $i386_check == 1 ]]; then
   i386_scan=(qemu-i386 -L "$sysroot" "$sysroot/lib/ld-linux.so.2" --library-path "$sysroot/lib"
     "$i386/cli/torvel-scan")
   check_tables i386 "${i386_scan[@]}"
-  check_stored i386 "${i386_scan[@]}"
+  check_stored i386 "$threads" "${i386_scan[@]}"
 fi
 
 if [[ $arm64 == 1 ]]; then
@@ -153,7 +134,7 @@ if [[ $arm64 == 1 ]]; then
   cmake --build "$arm64_dir" --target torvel-scan -- -j"$(nproc)"
   arm64_scan=(qemu-aarch64 -L "$sysroot" "$arm64_dir/cli/torvel-scan")
   check_tables arm64 "${arm64_scan[@]}"
-  check_stored arm64 "${arm64_scan[@]}"
+  check_stored arm64 "$threads" "${arm64_scan[@]}"
   # The software type against the x87's outcomes (a plain program: no Qt).
   cases=$arm64_dir/soft_extended_cases
   aarch64-linux-gnu-g++ -std=c++20 -O2 -Wall -Wextra -Werror -Iengine/soft -Itests/engine \

@@ -1,6 +1,7 @@
 # The fixed list of torvel-scan settings the cross and software-type checks
 # compare (sourced by scripts/cross-check.sh and scripts/soft-check.sh): a
-# name and the options, separated by "|".
+# name and the options, separated by "|"; and the check of a program against
+# the stored expected tables, which both run.
 TORVEL_CROSS_SETTINGS=(
   "defaults|"
   "short-range|--first 4 --last 40 --revs 2000"
@@ -22,3 +23,23 @@ TORVEL_CROSS_SETTINGS=(
   "threshold-above-tie|--first 30 --last 40 --revs 1000 --format json --threshold 1000.00000000000000002775557561562891351059079170227050781250000000001"
   "threshold-below-tie|--first 30 --last 40 --revs 1000 --format json --threshold 1000.00000000000000002775557561562891351059079170227050781249999999999"
 )
+
+# Holds the program given after a label and the thread counts to the stored
+# expected tables (tests/engine/expected), which the literal scan made with
+# MPFR's functions: an independent route, the same on every machine. Run from
+# the project's root; sets failed=1 on a difference.
+check_stored() {
+  local label=$1 threads=$2; shift 2
+  local name options args n
+  while IFS=$'\t' read -r name options; do
+    read -r -a args <<< "$options"
+    for n in $threads; do
+      if "$@" --threads "$n" "${args[@]}" | cmp -s - "tests/engine/expected/$name.table"; then
+        echo "same    $label --threads $n  expected/$name"
+      else
+        echo "DIFFERS $label --threads $n  expected/$name"
+        failed=1
+      fi
+    done
+  done < tests/engine/expected/settings.txt
+}

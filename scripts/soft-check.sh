@@ -62,16 +62,5 @@ for entry in "${TORVEL_CROSS_SETTINGS[@]}"; do
   compare "${entry%%|*}" "${args[@]}"
 done
 compare maximal --first 4 --last 2000 --revs 1000000
-# The stored tables were made by an independent route (tests/engine/expected).
-while IFS=$'\t' read -r name options; do
-  read -r -a args <<< "$options"
-  for n in 1 2; do
-    if "$build/cli/torvel-scan" --threads "$n" "${args[@]}" | cmp -s - "tests/engine/expected/$name.table"; then
-      echo "same    soft --threads $n  expected/$name"
-    else
-      echo "DIFFERS soft --threads $n  expected/$name"
-      failed=1
-    fi
-  done
-done < tests/engine/expected/settings.txt
+check_stored soft "1 2" "$build/cli/torvel-scan"
 exit $failed

@@ -183,7 +183,7 @@ std::unique_ptr<TMaster> BuildMaster()
         sum = sum + SmallAtan(y, coefficients.data(), atanTerms);
         master->AtanA[m] = sum;
     }
-    master->HalfPi = sum + sum;  // 2 atan(1)
+    master->HalfPi = sum + sum;  // 2 atan(1), from the table just summed in fixed point
     return master;
 }
 
